@@ -1,0 +1,72 @@
+// Sets the SPI mode, word size and clock, reports what the driver keeps, and exchanges one frame.
+#include <fcntl.h>
+#include <linux/spi/spidev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "settings.hpp"
+
+namespace {
+
+static_assert(SPI_IOC_WR_MODE == 0x40016b01 && SPI_IOC_RD_MODE == 0x80016b01);
+static_assert(SPI_IOC_WR_BITS_PER_WORD == 0x40016b03 && SPI_IOC_RD_BITS_PER_WORD == 0x80016b03);
+static_assert(SPI_IOC_WR_MAX_SPEED_HZ == 0x40046b04 && SPI_IOC_RD_MAX_SPEED_HZ == 0x80046b04);
+
+struct set_up_request {
+	unsigned long code;
+	void *field;
+	const char *message;
+};
+
+// Each write is followed by its read-back into the same field, so the report shows what the
+// driver keeps. The status is the result of the last request, as the driver gave it.
+int apply_settings(int fd)
+{
+	const set_up_request requests[] = {
+		{SPI_IOC_WR_MODE, &spi_settings.mode, "can't set spi mode"},
+		{SPI_IOC_RD_MODE, &spi_settings.mode, "can't get spi mode"},
+		{SPI_IOC_WR_BITS_PER_WORD, &spi_settings.bits_per_word, "can't set bits per word"},
+		{SPI_IOC_RD_BITS_PER_WORD, &spi_settings.bits_per_word, "can't get bits per word"},
+		{SPI_IOC_WR_MAX_SPEED_HZ, &spi_settings.max_speed_hz, "can't set max speed hz"},
+		{SPI_IOC_RD_MAX_SPEED_HZ, &spi_settings.max_speed_hz, "can't get max speed hz"},
+	};
+	int status = 0;
+	for (const set_up_request &r : requests) {
+		status = ioctl(fd, r.code, r.field);
+		if (status == -1)
+			fail_with_errno(r.message);
+	}
+	return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+	parse_command_line(argc, argv);
+
+	int fd = open(spi_settings.device_path, O_RDWR);
+	if (fd < 0)
+		fail_with_errno("can't open device");
+	// With standard output closed the device takes its descriptor, and the report would be
+	// clocked out on the bus.
+	if (fd == STDOUT_FILENO) {
+		errno = EBADF;
+		fail_with_errno("can't write output");
+	}
+
+	int status = apply_settings(fd);
+
+	std::printf("spi mode: %d\n", spi_settings.mode);
+	std::printf("bits per word: %d\n", spi_settings.bits_per_word);
+	std::printf("max speed: %u Hz (%u KHz)\n", spi_settings.max_speed_hz, spi_settings.max_speed_hz / 1000);
+
+	exchange_test_frame(fd);
+	if (std::fflush(stdout) == EOF || std::ferror(stdout))
+		fail_with_errno("can't write output");
+	close(fd);
+	return status;
+}

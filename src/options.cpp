@@ -1,0 +1,113 @@
+// The command line: twelve options, each with a short and a long form.
+#include <getopt.h>
+#include <linux/spi/spi.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "settings.hpp"
+
+namespace {
+
+constexpr char short_options[] = "D:s:d:b:lHOLC3NR";
+
+constexpr option long_options[] = {
+	{"device", required_argument, nullptr, 'D'},
+	{"speed", required_argument, nullptr, 's'},
+	{"delay", required_argument, nullptr, 'd'},
+	{"bpw", required_argument, nullptr, 'b'},
+	{"loop", no_argument, nullptr, 'l'},
+	{"cpha", no_argument, nullptr, 'H'},
+	{"cpol", no_argument, nullptr, 'O'},
+	{"lsb", no_argument, nullptr, 'L'},
+	{"cs-high", no_argument, nullptr, 'C'},
+	{"3wire", no_argument, nullptr, '3'},
+	{"no-cs", no_argument, nullptr, 'N'},
+	{"ready", no_argument, nullptr, 'R'},
+	{nullptr, 0, nullptr, 0},
+};
+
+struct mode_flag {
+	int letter;
+	std::uint8_t bit;
+};
+
+constexpr mode_flag mode_flags[] = {
+	{'l', SPI_LOOP},
+	{'H', SPI_CPHA},
+	{'O', SPI_CPOL},
+	{'L', SPI_LSB_FIRST},
+	{'C', SPI_CS_HIGH},
+	{'3', SPI_3WIRE},
+	{'N', SPI_NO_CS},
+	{'R', SPI_READY},
+};
+
+static_assert(SPI_CPHA == 0x01 && SPI_CPOL == 0x02 && SPI_CS_HIGH == 0x04 && SPI_LSB_FIRST == 0x08 &&
+	      SPI_3WIRE == 0x10 && SPI_LOOP == 0x20 && SPI_NO_CS == 0x40 && SPI_READY == 0x80);
+
+constexpr char help_text[] = "  -D --device   device to use (default /dev/spidev1.1)\n"
+			     "  -s --speed    max speed (Hz)\n"
+			     "  -d --delay    delay (usec)\n"
+			     "  -b --bpw      bits per word \n"
+			     "  -l --loop     loopback\n"
+			     "  -H --cpha     clock phase\n"
+			     "  -O --cpol     clock polarity\n"
+			     "  -L --lsb      least significant bit first\n"
+			     "  -C --cs-high  chip select active high\n"
+			     "  -3 --3wire    SI/SO signals shared\n";
+
+// As atoi converts, but a number beyond int ends at the nearest end of the 32-bit range on every
+// target, where atoi itself would be undefined.
+std::int32_t to_number(const char *text)
+{
+	long value = std::strtol(text, nullptr, 10);
+	return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+// Returns false for an option the parser did not accept.
+bool apply_option(int letter, const char *argument)
+{
+	switch (letter) {
+	case 'D':
+		spi_settings.device_path = argument;
+		return true;
+	case 's':
+		spi_settings.max_speed_hz = static_cast<std::uint32_t>(to_number(argument));
+		return true;
+	case 'd':
+		spi_settings.delay_usecs = static_cast<std::uint16_t>(to_number(argument));
+		return true;
+	case 'b':
+		spi_settings.bits_per_word = static_cast<std::uint8_t>(to_number(argument));
+		return true;
+	}
+	for (const mode_flag &flag : mode_flags) {
+		if (flag.letter == letter) {
+			spi_settings.mode |= flag.bit;
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+void show_help_and_exit(const char *program_name)
+{
+	std::printf("Usage: %s [-DsbdlHOLC3]\n", program_name);
+	std::puts(help_text);
+	std::exit(1);
+}
+
+void parse_command_line(int argc, char *argv[])
+{
+	int letter;
+	while ((letter = getopt_long(argc, argv, short_options, long_options, nullptr)) != -1) {
+		if (!apply_option(letter, optarg))
+			show_help_and_exit(argv[0]);
+	}
+}
