@@ -1,7 +1,10 @@
 #!/bin/sh
-# Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS.
-# COMMAND is shell text in which `run ARGS` starts the program; STDOUT and STDERR are the exact
-# texts wanted, with printf escapes; STATUS is "exit N" or "signal N".
+# Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
+# COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
+# it under the spidev stand-in named by SPIDEV_STANDIN, and `closing FD` before either starts it
+# without that descriptor. STDOUT, STDERR and REPORT (what the
+# stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or
+# "signal N".
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
 set -u
 
@@ -17,14 +20,41 @@ passed=0
 failed=0
 
 # The status comes from perl, because a shell reports death by a signal and exit(128 + signal) alike.
-run() {
+# Perl opens /dev/null on a standard stream it starts without, so it closes the one a case asks for.
+launch() {
 	perl -e '
+		use POSIX ();
 		my $file = shift;
+		my $close = shift;
+		POSIX::close($close) if length $close;
 		system { $ARGV[0] } @ARGV;
 		my $s = $?;
 		open my $out, ">", $file or die "$file: $!";
 		print $out ($s == -1 ? "not started" : $s & 127 ? "signal " . ($s & 127) : "exit " . ($s >> 8));
-	' "$tmp/status" $emulator "$PROG" "$@"
+	' "$tmp/status" "$close_fd" "$@"
+}
+close_fd=
+
+# closing FD COMMAND...: COMMAND starts the program without descriptor FD.
+closing() {
+	close_fd=$1
+	shift
+	"$@"
+	close_fd=
+}
+
+run() {
+	launch $emulator "$PROG" "$@"
+}
+
+standin() {
+	options=
+	while [ "$1" != -- ]; do
+		options="$options $1"
+		shift
+	done
+	shift
+	launch "$SPIDEV_STANDIN" --report "$tmp/report" $options "$PROG" "$@"
 }
 
 testing() {
@@ -32,20 +62,21 @@ testing() {
 	printf '%b' "$3" >"$tmp/want-out"
 	printf '%b' "$4" >"$tmp/want-err"
 	printf '%s' "$5" >"$tmp/want-status"
-	rm -f "$tmp/status"
+	printf '%b' "${6:-}" >"$tmp/want-report"
+	rm -f "$tmp/status" "$tmp/report"
 	eval "$2" >"$tmp/out" 2>"$tmp/raw-err" </dev/null
 	# The emulator reports a guest's abort on its own account.
-	grep -v '^qemu: uncaught target signal' "$tmp/raw-err" >"$tmp/err"
-	touch "$tmp/status"
+	sed '/^qemu: uncaught target signal/d' "$tmp/raw-err" >"$tmp/err"
+	touch "$tmp/status" "$tmp/report"
 	if cmp -s "$tmp/want-out" "$tmp/out" && cmp -s "$tmp/want-err" "$tmp/err" &&
-		cmp -s "$tmp/want-status" "$tmp/status"; then
+		cmp -s "$tmp/want-status" "$tmp/status" && cmp -s "$tmp/want-report" "$tmp/report"; then
 		passed=$((passed + 1))
 		echo "PASS: $name"
 		return
 	fi
 	failed=$((failed + 1))
 	echo "FAIL: $name ($2)"
-	for stream in out err status; do
+	for stream in out err status report; do
 		cmp -s "$tmp/want-$stream" "$tmp/$stream" ||
 			diff -u --label "want $stream" --label "got $stream" "$tmp/want-$stream" "$tmp/$stream"
 	done
