@@ -1,23 +1,50 @@
 #!/bin/sh
-# Checks that a program is a self-contained executable for its target: no program interpreter,
-# statically linked, and the file type and attributes that target needs.
-# Usage: elf-check.sh PROGRAM FILE-TYPE [READELF-A-LINE...]
+# Checks that an unstripped program is what ships: a self-contained executable for its target
+# (no program interpreter, static, the file type and attributes the target needs) built hardened
+# (stack protector and fortified calls in its own code, RELRO, a stack that is not executable,
+# and position independence where the link is static-pie).
+# Usage: elf-check.sh PROGRAM OBJDUMP FILE-TYPE LINKAGE [READELF-A-LINE...]
 set -u
 program=$1
-file_type=$2
-shift 2
+objdump=$2
+file_type=$3
+linkage=$4
+shift 4
 failed=0
 
-fail() { echo "FAIL: $program: $*"; failed=1; }
+fail() {
+	echo "FAIL: $program: $*"
+	failed=1
+}
 
 description=$(file -b "$program")
 case "$description" in
-"$file_type"*"statically linked"*) ;;
+"$file_type"*"$linkage"*) ;;
 *) fail "file says: $description" ;;
 esac
-readelf -l "$program" | grep -q 'INTERP' && fail "has a program interpreter"
 for line in "$@"; do
 	readelf -A "$program" | grep -qF "$line" || fail "readelf -A lacks '$line'"
 done
+
+segments=$(readelf -lW "$program")
+echo "$segments" | grep -q INTERP && fail "has a program interpreter"
+echo "$segments" | grep -q GNU_RELRO || fail "no RELRO segment"
+echo "$segments" | grep -E '^ *GNU_STACK' | grep -q 'RWE' && fail "executable stack"
+echo "$segments" | grep -q GNU_STACK || fail "no GNU_STACK segment: the stack's protection is left to the loader"
+
+type=$(readelf -hW "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
+if [ "$linkage" = "static-pie linked" ]; then
+	[ "$type" = DYN ] || fail "static-pie, yet of type $type"
+	readelf -dW "$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "relocations not bound at start"
+else
+	[ "$type" = EXEC ] || fail "type $type"
+fi
+
+# The program's own code, not the C library's: the frame buffers are on the stack and guarded,
+# and printf goes through its checking form.
+"$objdump" -d --no-show-raw-insn "--disassemble=_Z19exchange_test_framei" "$program" |
+	grep -q '__stack_chk_fail' || fail "exchange_test_frame has no stack protector"
+nm "$program" | grep -qw '__printf_chk' || fail "printf is not fortified"
+
 [ "$failed" -eq 0 ] && echo "PASS: $program"
 exit "$failed"

@@ -1,0 +1,46 @@
+#!/bin/sh
+# Makes the Debian package of a build, checks its fields, unpacks it into a scratch root and runs
+# the installed programs' help from there (under the target's emulator, if any).
+# Usage: package-check.sh BUILD-DIR ARCHITECTURE [EMULATOR]
+set -u
+build=$1
+architecture=$2
+emulator=${3:-}
+failed=0
+fail() {
+	echo "FAIL: $*"
+	failed=1
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
+deb=$(ls "$tmp"/out/*.deb)
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = spi-xfer-check ] || fail "Package: $(field Package)"
+[ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Version)" ] || fail "no Version"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+[ -z "$(field Depends)$(field Pre-Depends)" ] || fail "depends on: $(field Depends) $(field Pre-Depends)"
+
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+for program in spi-xfer-check spi-xfer-check-long; do
+	installed=$root/usr/bin/$program
+	[ -x "$installed" ] || { fail "no $installed"; continue; }
+	file -b "$installed" | grep -q ', stripped' || fail "$program is not stripped"
+	$emulator "$installed" -x >"$tmp/out.txt" 2>"$tmp/err.txt" </dev/null
+	status=$?
+	[ $status -eq 1 ] || fail "$program -x: status $status"
+	[ "$(head -n 1 "$tmp/out.txt")" = "Usage: $installed [-DsbdlHOLC3]" ] || fail "$program -x: $(head -n 1 "$tmp/out.txt")"
+	[ "$(wc -l <"$tmp/out.txt")" -eq 12 ] || fail "$program -x: help of $(wc -l <"$tmp/out.txt") lines"
+	grep -q "invalid option -- 'x'" "$tmp/err.txt" || fail "$program -x: $(cat "$tmp/err.txt")"
+done
+man1=$root/usr/share/man/man1
+[ -f "$man1/spi-xfer-check.1" ] || fail "no page spi-xfer-check(1)"
+[ "$(readlink "$man1/spi-xfer-check-long.1")" = spi-xfer-check.1 ] || fail "spi-xfer-check-long(1) is no alias"
+
+[ $failed -eq 0 ] && echo "PASS: $(basename "$deb")"
+exit $failed

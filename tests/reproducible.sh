@@ -1,0 +1,32 @@
+#!/bin/sh
+# Two builds of the ARMv7-A programs and package, from two copies of the sources into two build
+# directories, must give the same bytes.
+# Usage: reproducible.sh SOURCE-DIR
+set -u
+source=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 0)}
+
+mkdir "$tmp/copy"
+(cd "$source" && tar -c --exclude=./build --exclude=./.git .) | tar -x -C "$tmp/copy"
+for n in 1 2; do
+	[ $n -eq 1 ] && from=$source || from=$tmp/copy
+	cmake -S "$from" -B "$tmp/build-$n" --toolchain "$from/cmake/armhf.cmake" -DCMAKE_BUILD_TYPE=Release \
+		-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 &&
+		cmake --build "$tmp/build-$n" --parallel >>"$tmp/log" 2>&1 &&
+		(cd "$tmp/build-$n" && cpack >>"$tmp/log" 2>&1) || { cat "$tmp/log"; exit 1; }
+done
+
+failed=0
+for file in spi-xfer-check spi-xfer-check-long "spi-xfer-check_*_armhf.deb"; do
+	one=$(cd "$tmp/build-1" && sha256sum $file)
+	two=$(cd "$tmp/build-2" && sha256sum $file)
+	if [ "$one" = "$two" ]; then
+		echo "PASS: $one"
+	else
+		echo "FAIL: $one / $two"
+		failed=1
+	fi
+done
+exit $failed
