@@ -9,12 +9,14 @@
 
 #include "settings.hpp"
 
-namespace {
+namespace
+{
 
 static_assert(SPI_IOC_MESSAGE(1) == 0x40206b00);
 static_assert(sizeof(spi_ioc_transfer) == 32);
 
 // Padding of all ones, an SD-card CMD0 with its CRC, more padding, and a marker easy to spot.
+// clang-format off
 constexpr std::array<std::uint8_t, 38> base_frame = {
 	0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 	0x40, 0x00, 0x00, 0x00, 0x00, 0x95,
@@ -23,6 +25,7 @@ constexpr std::array<std::uint8_t, 38> base_frame = {
 	0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 	0xDE, 0xAD, 0xBE, 0xEF, 0xBA, 0xAD, 0xF0, 0x0D,
 };
+// clang-format on
 
 constexpr std::size_t frame_repeat = SPI_XFER_FRAME_REPEAT;
 

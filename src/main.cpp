@@ -9,7 +9,8 @@
 
 #include "settings.hpp"
 
-namespace {
+namespace
+{
 
 static_assert(SPI_IOC_WR_MODE == 0x40016b01 && SPI_IOC_RD_MODE == 0x80016b01);
 static_assert(SPI_IOC_WR_BITS_PER_WORD == 0x40016b03 && SPI_IOC_RD_BITS_PER_WORD == 0x80016b03);
@@ -62,7 +63,8 @@ int main(int argc, char *argv[])
 
 	std::printf("spi mode: %d\n", spi_settings.mode);
 	std::printf("bits per word: %d\n", spi_settings.bits_per_word);
-	std::printf("max speed: %u Hz (%u KHz)\n", spi_settings.max_speed_hz, spi_settings.max_speed_hz / 1000);
+	std::printf("max speed: %u Hz (%u KHz)\n", spi_settings.max_speed_hz,
+	            spi_settings.max_speed_hz / 1000);
 
 	exchange_test_frame(fd);
 	if (std::fflush(stdout) == EOF || std::ferror(stdout))

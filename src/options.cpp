@@ -10,7 +10,8 @@
 
 #include "settings.hpp"
 
-namespace {
+namespace
+{
 
 constexpr char short_options[] = "D:s:d:b:lHOLC3NR";
 
@@ -36,18 +37,12 @@ struct mode_flag {
 };
 
 constexpr mode_flag mode_flags[] = {
-	{'l', SPI_LOOP},
-	{'H', SPI_CPHA},
-	{'O', SPI_CPOL},
-	{'L', SPI_LSB_FIRST},
-	{'C', SPI_CS_HIGH},
-	{'3', SPI_3WIRE},
-	{'N', SPI_NO_CS},
-	{'R', SPI_READY},
+	{'l', SPI_LOOP},    {'H', SPI_CPHA},  {'O', SPI_CPOL},  {'L', SPI_LSB_FIRST},
+	{'C', SPI_CS_HIGH}, {'3', SPI_3WIRE}, {'N', SPI_NO_CS}, {'R', SPI_READY},
 };
 
 static_assert(SPI_CPHA == 0x01 && SPI_CPOL == 0x02 && SPI_CS_HIGH == 0x04 && SPI_LSB_FIRST == 0x08 &&
-	      SPI_3WIRE == 0x10 && SPI_LOOP == 0x20 && SPI_NO_CS == 0x40 && SPI_READY == 0x80);
+              SPI_3WIRE == 0x10 && SPI_LOOP == 0x20 && SPI_NO_CS == 0x40 && SPI_READY == 0x80);
 
 constexpr char help_text[] = "  -D --device   device to use (default /dev/spidev1.1)\n"
 			     "  -s --speed    max speed (Hz)\n"
@@ -72,18 +67,10 @@ std::int32_t to_number(const char *text)
 bool apply_option(int letter, const char *argument)
 {
 	switch (letter) {
-	case 'D':
-		spi_settings.device_path = argument;
-		return true;
-	case 's':
-		spi_settings.max_speed_hz = static_cast<std::uint32_t>(to_number(argument));
-		return true;
-	case 'd':
-		spi_settings.delay_usecs = static_cast<std::uint16_t>(to_number(argument));
-		return true;
-	case 'b':
-		spi_settings.bits_per_word = static_cast<std::uint8_t>(to_number(argument));
-		return true;
+	case 'D': spi_settings.device_path = argument; return true;
+	case 's': spi_settings.max_speed_hz = static_cast<std::uint32_t>(to_number(argument)); return true;
+	case 'd': spi_settings.delay_usecs = static_cast<std::uint16_t>(to_number(argument)); return true;
+	case 'b': spi_settings.bits_per_word = static_cast<std::uint8_t>(to_number(argument)); return true;
 	}
 	for (const mode_flag &flag : mode_flags) {
 		if (flag.letter == letter) {

@@ -3,8 +3,11 @@
 # (no program interpreter, static, the file type and attributes the target needs) built hardened
 # (stack protector and fortified calls in its own code, RELRO, a stack that is not executable,
 # and position independence where the link is static-pie).
-# Usage: elf-check.sh PROGRAM OBJDUMP FILE-TYPE LINKAGE [READELF-A-LINE...]
+# Usage: elf-check.sh [--no-fortify] PROGRAM OBJDUMP FILE-TYPE LINKAGE [READELF-A-LINE...]
+# (--no-fortify for a compiler that glibc's fortified printf does not serve, such as clang)
 set -u
+fortify=yes
+[ "$1" = --no-fortify ] && { fortify=; shift; }
 program=$1
 objdump=$2
 file_type=$3
@@ -42,9 +45,9 @@ fi
 
 # The program's own code, not the C library's: the frame buffers are on the stack and guarded,
 # and printf goes through its checking form.
-"$objdump" -d --no-show-raw-insn "--disassemble=_Z19exchange_test_framei" "$program" |
-	grep -q '__stack_chk_fail' || fail "exchange_test_frame has no stack protector"
-nm "$program" | grep -qw '__printf_chk' || fail "printf is not fortified"
+"$objdump" -d "$program" | awk '/<_Z19exchange_test_framei>:$/, /^$/' | grep -q '__stack_chk_fail' ||
+	fail "exchange_test_frame has no stack protector"
+[ -z "$fortify" ] || nm "$program" | grep -qw '__printf_chk' || fail "printf is not fortified"
 
 [ "$failed" -eq 0 ] && echo "PASS: $program"
 exit "$failed"

@@ -1,6 +1,20 @@
-# The frames and dumps the tables expect, for the program named by PROG: TX (the bytes sent),
-# LEN, LOOPED (the dump of a looped-back bus), and the helpers lines, filled and report.
-# Sourced by the tables.
+# What the tables expect of the program named by PROG: HELP (the usage line and help), TX (the
+# bytes sent), LEN, LOOPED (the dump of a looped-back bus), and the helpers lines, filled and
+# report. Sourced by the tables.
+
+HELP="Usage: $PROG [-DsbdlHOLC3]
+  -D --device   device to use (default /dev/spidev1.1)
+  -s --speed    max speed (Hz)
+  -d --delay    delay (usec)
+  -b --bpw      bits per word 
+  -l --loop     loopback
+  -H --cpha     clock phase
+  -O --cpol     clock polarity
+  -L --lsb      least significant bit first
+  -C --cs-high  chip select active high
+  -3 --3wire    SI/SO signals shared
+
+"
 
 case "$PROG" in
 *-long) copies=6 ;;

@@ -10,7 +10,8 @@
 
 #include "../src/settings.hpp"
 
-namespace {
+namespace
+{
 
 struct option_case {
 	std::initializer_list<const char *> args;
@@ -99,8 +100,12 @@ const option_case cases[] = {
 	{{"/dev/b", "-l", "-s", "7"}, default_path, 0x20, 8, 7, 0},
 	{{"--", "-l"}, default_path, 0x00, 8, 500000, 0},
 
-	{{"-D", "/dev/spidev0.0", "-s", "1000000", "-d", "5", "-b", "16", "-lOC"}, "/dev/spidev0.0", 0x26,
-	 16, 1000000, 5},
+	{{"-D", "/dev/spidev0.0", "-s", "1000000", "-d", "5", "-b", "16", "-lOC"},
+         "/dev/spidev0.0",
+         0x26,
+         16,
+         1000000,
+         5},
 };
 
 void print_args(const option_case &c)
@@ -123,15 +128,15 @@ bool check(const option_case &c)
 
 	const settings_record &got = spi_settings;
 	bool ok = std::strcmp(got.device_path, c.device_path) == 0 && got.mode == c.mode &&
-		  got.bits_per_word == c.bits_per_word && got.max_speed_hz == c.max_speed_hz &&
-		  got.delay_usecs == c.delay_usecs;
+	          got.bits_per_word == c.bits_per_word && got.max_speed_hz == c.max_speed_hz &&
+	          got.delay_usecs == c.delay_usecs;
 	if (!ok) {
 		std::printf("FAIL: ");
 		print_args(c);
-		std::printf("\n  want device '%s' mode 0x%02X bpw %u speed %" PRIu32 " delay %u\n", c.device_path,
-			    c.mode, c.bits_per_word, c.max_speed_hz, c.delay_usecs);
-		std::printf("  got  device '%s' mode 0x%02X bpw %u speed %" PRIu32 " delay %u\n", got.device_path,
-			    got.mode, got.bits_per_word, got.max_speed_hz, got.delay_usecs);
+		std::printf("\n  want device '%s' mode 0x%02X bpw %u speed %" PRIu32 " delay %u\n",
+		            c.device_path, c.mode, c.bits_per_word, c.max_speed_hz, c.delay_usecs);
+		std::printf("  got  device '%s' mode 0x%02X bpw %u speed %" PRIu32 " delay %u\n",
+		            got.device_path, got.mode, got.bits_per_word, got.max_speed_hz, got.delay_usecs);
 	}
 	return ok;
 }

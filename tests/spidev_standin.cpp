@@ -6,7 +6,11 @@
 // the count of every call without a filter, and the child needs nothing installed before exec.
 //
 // Usage: spidev-standin [--report FILE] [--syscalls FILE] [--read-mode N] [--read-bits N]
-//                       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] PROGRAM [ARG...]
+//                       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] [--device PATH]
+//                       PROGRAM [ARG...]
+//
+// The device is what the program opens first after main. With --device it is what opens PATH,
+// traced from exec on, so that PROGRAM may be a runner, such as valgrind, of the program.
 #include <elf.h>
 #include <getopt.h>
 #include <linux/spi/spidev.h>
@@ -42,6 +46,7 @@ struct driver_config {
 	std::optional<long> count;	      // the transfer's result; default its length
 	int fail_request = 0;		      // 1-based; 0: none fails
 	int fail_errno = 0;
+	const char *device_path = nullptr; // null: the first open after main
 	const char *report_path = nullptr;
 	const char *syscalls_path = nullptr;
 };
@@ -52,6 +57,8 @@ struct driver_state {
 	std::uint32_t speed = 500000;
 	int requests = 0;
 	int device_fd = -1;
+	bool open_noted = false;     // the open being made is in the report
+	bool opening_device = false; // and its descriptor is the device's
 };
 
 enum class request_kind { write_field, read_field, message };
@@ -115,7 +122,8 @@ std::string syscall_log;
 [[noreturn]] void usage()
 {
 	std::fputs("usage: spidev-standin [--report FILE] [--syscalls FILE] [--read-mode N] [--read-bits N]\n"
-		   "       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] PROGRAM [ARG...]\n",
+		   "       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] [--device PATH]\n"
+		   "       PROGRAM [ARG...]\n",
 		   stderr);
 	std::exit(2);
 }
@@ -381,7 +389,10 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 	if (number == SYS_openat || number == SYS_open) {
 		bool at = number == SYS_openat;
 		std::string path = read_child_string(args[at ? 1 : 0]);
-		note("open %s flags 0x%llx", path.c_str(), static_cast<unsigned long long>(args[at ? 2 : 1]));
+		state.open_noted = !config.device_path || path == config.device_path;
+		state.opening_device = state.open_noted && state.device_fd < 0;
+		if (state.open_noted)
+			note("open %s flags 0x%llx", path.c_str(), static_cast<unsigned long long>(args[at ? 2 : 1]));
 	} else if (number == SYS_close && static_cast<int>(args[0]) == state.device_fd) {
 		note("close %d\n", state.device_fd);
 	} else if (number == SYS_ioctl && static_cast<int>(args[0]) == state.device_fd) {
@@ -393,9 +404,9 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 
 void on_exit(long number, long result)
 {
-	if (number != SYS_openat && number != SYS_open)
+	if ((number != SYS_openat && number != SYS_open) || !state.open_noted)
 		return;
-	if (result >= 0 && state.device_fd < 0)
+	if (result >= 0 && state.opening_device)
 		state.device_fd = static_cast<int>(result);
 	if (result >= 0)
 		note(" -> %ld\n", result);
@@ -438,6 +449,8 @@ int trace()
 		int status = wait_child();
 		if (WIFEXITED(status) || WIFSIGNALED(status))
 			return status;
+		if (status >> 16 == PTRACE_EVENT_EXEC)
+			continue; // a runner such as valgrind starting its tool
 		if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
 			signal_to_deliver = WSTOPSIG(status);
 			continue;
@@ -500,6 +513,7 @@ int parse_options(int argc, char *argv[])
 		{"read-mode", required_argument, nullptr, 'm'}, {"read-bits", required_argument, nullptr, 'b'},
 		{"read-speed", required_argument, nullptr, 's'}, {"rx", required_argument, nullptr, 'x'},
 		{"count", required_argument, nullptr, 'c'},	{"fail", required_argument, nullptr, 'f'},
+		{"device", required_argument, nullptr, 'D'},
 		{nullptr, 0, nullptr, 0},
 	};
 	int letter;
@@ -507,6 +521,7 @@ int parse_options(int argc, char *argv[])
 		switch (letter) {
 		case 'r': config.report_path = optarg; break;
 		case 'S': config.syscalls_path = optarg; break;
+		case 'D': config.device_path = optarg; break;
 		case 'm': config.read_mode = static_cast<std::uint8_t>(to_long(optarg)); break;
 		case 'b': config.read_bits = static_cast<std::uint8_t>(to_long(optarg)); break;
 		case 's': config.read_speed = static_cast<std::uint32_t>(to_long(optarg)); break;
@@ -561,7 +576,7 @@ int main(int argc, char *argv[])
 		// Only the standard streams, as from a shell, so the device gets the descriptor it would.
 		close_range(3, ~0u, 0);
 		ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-		execv(argv[first], argv + first);
+		execvp(argv[first], argv + first);
 		std::fprintf(stderr, "spidev-standin: %s: %s\n", argv[first], std::strerror(errno));
 		_exit(127);
 	}
@@ -570,9 +585,10 @@ int main(int argc, char *argv[])
 		errno = ECHILD;
 		die(argv[first]);
 	}
-	if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) < 0)
+	if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) < 0)
 		die("ptrace options");
-	run_to_main(argv[first]);
+	if (!config.device_path)
+		run_to_main(argv[first]);
 	status = trace();
 
 	if (WIFEXITED(status))

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
 # COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
-# it under the spidev stand-in named by SPIDEV_STANDIN, and `closing FD` before either starts it
-# without that descriptor. STDOUT, STDERR and REPORT (what the
+# it under the spidev stand-in named by SPIDEV_STANDIN (through RUNNER, if the table sets one), and
+# `closing FD` before either starts it without that descriptor. STDOUT, STDERR and REPORT (what the
 # stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or
 # "signal N".
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
@@ -34,6 +34,8 @@ launch() {
 	' "$tmp/status" "$close_fd" "$@"
 }
 close_fd=
+# What runs the program under the stand-in, such as valgrind; a table may set it.
+RUNNER=
 
 # closing FD COMMAND...: COMMAND starts the program without descriptor FD.
 closing() {
@@ -54,7 +56,7 @@ standin() {
 		shift
 	done
 	shift
-	launch "$SPIDEV_STANDIN" --report "$tmp/report" $options "$PROG" "$@"
+	launch "$SPIDEV_STANDIN" --report "$tmp/report" $options $RUNNER "$PROG" "$@"
 }
 
 testing() {
