@@ -9,8 +9,7 @@
 
 #include "settings.hpp"
 
-namespace
-{
+namespace {
 
 static_assert(SPI_IOC_MESSAGE(1) == 0x40206b00);
 static_assert(sizeof(spi_ioc_transfer) == 32);
@@ -29,12 +28,15 @@ constexpr std::array<std::uint8_t, 38> base_frame = {
 
 constexpr std::size_t frame_repeat = SPI_XFER_FRAME_REPEAT;
 
-constexpr auto test_frame = [] {
+constexpr std::array<std::uint8_t, base_frame.size() * frame_repeat> repeated_frame()
+{
 	std::array<std::uint8_t, base_frame.size() * frame_repeat> frame{};
 	for (std::size_t i = 0; i < frame.size(); ++i)
 		frame[i] = base_frame[i % base_frame.size()];
 	return frame;
-}();
+}
+
+constexpr auto test_frame = repeated_frame();
 
 using frame_buffer = std::array<std::uint8_t, test_frame.size()>;
 

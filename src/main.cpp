@@ -9,8 +9,7 @@
 
 #include "settings.hpp"
 
-namespace
-{
+namespace {
 
 static_assert(SPI_IOC_WR_MODE == 0x40016b01 && SPI_IOC_RD_MODE == 0x80016b01);
 static_assert(SPI_IOC_WR_BITS_PER_WORD == 0x40016b03 && SPI_IOC_RD_BITS_PER_WORD == 0x80016b03);
@@ -67,7 +66,7 @@ int main(int argc, char *argv[])
 	            spi_settings.max_speed_hz / 1000);
 
 	exchange_test_frame(fd);
-	if (std::fflush(stdout) == EOF || std::ferror(stdout))
+	if (std::fflush(stdout) == EOF || std::ferror(stdout) != 0)
 		fail_with_errno("can't write output");
 	close(fd);
 	return status;

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "settings.hpp"
 
-namespace
-{
+namespace {
 
 constexpr char short_options[] = "D:s:d:b:lHOLC3NR";
 
@@ -67,18 +67,25 @@ std::int32_t to_number(const char *text)
 bool apply_option(int letter, const char *argument)
 {
 	switch (letter) {
-	case 'D': spi_settings.device_path = argument; return true;
-	case 's': spi_settings.max_speed_hz = static_cast<std::uint32_t>(to_number(argument)); return true;
-	case 'd': spi_settings.delay_usecs = static_cast<std::uint16_t>(to_number(argument)); return true;
-	case 'b': spi_settings.bits_per_word = static_cast<std::uint8_t>(to_number(argument)); return true;
+	case 'D':
+		spi_settings.device_path = argument;
+		return true;
+	case 's':
+		spi_settings.max_speed_hz = static_cast<std::uint32_t>(to_number(argument));
+		return true;
+	case 'd':
+		spi_settings.delay_usecs = static_cast<std::uint16_t>(to_number(argument));
+		return true;
+	case 'b':
+		spi_settings.bits_per_word = static_cast<std::uint8_t>(to_number(argument));
+		return true;
 	}
-	for (const mode_flag &flag : mode_flags) {
-		if (flag.letter == letter) {
-			spi_settings.mode |= flag.bit;
-			return true;
-		}
-	}
-	return false;
+	const mode_flag *flag = std::find_if(std::begin(mode_flags), std::end(mode_flags),
+	                                     [letter](const mode_flag &f) { return f.letter == letter; });
+	if (flag == std::end(mode_flags))
+		return false;
+	spi_settings.mode |= flag->bit;
+	return true;
 }
 
 } // namespace

@@ -10,8 +10,7 @@
 
 #include "../src/settings.hpp"
 
-namespace
-{
+namespace {
 
 struct option_case {
 	std::initializer_list<const char *> args;

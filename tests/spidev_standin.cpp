@@ -43,8 +43,8 @@ struct driver_config {
 	std::optional<std::uint8_t> read_bits;
 	std::optional<std::uint32_t> read_speed;
 	std::vector<std::uint8_t> rx_pattern; // empty: loop the transmit bytes back
-	std::optional<long> count;	      // the transfer's result; default its length
-	int fail_request = 0;		      // 1-based; 0: none fails
+	std::optional<long> count;            // the transfer's result; default its length
+	int fail_request = 0;                 // 1-based; 0: none fails
 	int fail_errno = 0;
 	const char *device_path = nullptr; // null: the first open after main
 	const char *report_path = nullptr;
@@ -86,8 +86,9 @@ struct errno_name {
 };
 
 constexpr errno_name errno_names[] = {
-	{"EINVAL", EINVAL}, {"EIO", EIO},	  {"EBUSY", EBUSY},   {"ENODEV", ENODEV}, {"ETIMEDOUT", ETIMEDOUT},
-	{"EPERM", EPERM},   {"EFAULT", EFAULT}, {"ENOMEM", ENOMEM}, {"EAGAIN", EAGAIN}, {"ENOTTY", ENOTTY},
+	{"EINVAL", EINVAL},       {"EIO", EIO},       {"EBUSY", EBUSY},   {"ENODEV", ENODEV},
+	{"ETIMEDOUT", ETIMEDOUT}, {"EPERM", EPERM},   {"EFAULT", EFAULT}, {"ENOMEM", ENOMEM},
+	{"EAGAIN", EAGAIN},       {"ENOTTY", ENOTTY},
 };
 
 struct syscall_name {
@@ -96,13 +97,27 @@ struct syscall_name {
 };
 
 constexpr syscall_name syscall_names[] = {
-	{SYS_read, "read"},	  {SYS_write, "write"},	    {SYS_open, "open"},
-	{SYS_openat, "openat"},	  {SYS_close, "close"},	    {SYS_ioctl, "ioctl"},
-	{SYS_fstat, "fstat"},	  {SYS_newfstatat, "newfstatat"}, {SYS_lseek, "lseek"},
-	{SYS_brk, "brk"},	  {SYS_mmap, "mmap"},	    {SYS_munmap, "munmap"},
-	{SYS_mprotect, "mprotect"}, {SYS_getrandom, "getrandom"}, {SYS_rt_sigprocmask, "rt_sigprocmask"},
-	{SYS_rt_sigaction, "rt_sigaction"}, {SYS_gettid, "gettid"}, {SYS_getpid, "getpid"},
-	{SYS_tgkill, "tgkill"},	  {SYS_exit, "exit"},	    {SYS_exit_group, "exit_group"},
+	{SYS_read, "read"},
+	{SYS_write, "write"},
+	{SYS_open, "open"},
+	{SYS_openat, "openat"},
+	{SYS_close, "close"},
+	{SYS_ioctl, "ioctl"},
+	{SYS_fstat, "fstat"},
+	{SYS_newfstatat, "newfstatat"},
+	{SYS_lseek, "lseek"},
+	{SYS_brk, "brk"},
+	{SYS_mmap, "mmap"},
+	{SYS_munmap, "munmap"},
+	{SYS_mprotect, "mprotect"},
+	{SYS_getrandom, "getrandom"},
+	{SYS_rt_sigprocmask, "rt_sigprocmask"},
+	{SYS_rt_sigaction, "rt_sigaction"},
+	{SYS_gettid, "gettid"},
+	{SYS_getpid, "getpid"},
+	{SYS_tgkill, "tgkill"},
+	{SYS_exit, "exit"},
+	{SYS_exit_group, "exit_group"},
 };
 
 driver_config config;
@@ -122,9 +137,9 @@ std::string syscall_log;
 [[noreturn]] void usage()
 {
 	std::fputs("usage: spidev-standin [--report FILE] [--syscalls FILE] [--read-mode N] [--read-bits N]\n"
-		   "       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] [--device PATH]\n"
-		   "       PROGRAM [ARG...]\n",
-		   stderr);
+	           "       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] [--device PATH]\n"
+	           "       PROGRAM [ARG...]\n",
+	           stderr);
 	std::exit(2);
 }
 
@@ -229,7 +244,7 @@ long transfer(std::uint64_t address, std::string &details)
 	bool separate = t.tx_buf + t.len <= t.rx_buf || t.rx_buf + t.len <= t.tx_buf;
 	bool zeroed = std::all_of(rx.begin(), rx.end(), [](std::uint8_t b) { return b == 0; });
 	details = "tx " + hex_bytes(tx) + "\nrx before " + (zeroed ? "zeroed" : "not zeroed") + ", buffers " +
-		  (separate ? "separate" : "shared") + "\n";
+	          (separate ? "separate" : "shared") + "\n";
 
 	long count = config.count.value_or(t.len);
 	std::size_t filled = count < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), t.len);
@@ -360,7 +375,8 @@ void run_to_main(const char *path)
 	if (errno)
 		die("peek main");
 	long trapped = static_cast<long>((static_cast<unsigned long>(word) & ~0xFFul) | 0xCC);
-	if (ptrace(PTRACE_POKETEXT, child, address, trapped) < 0 || ptrace(PTRACE_CONT, child, nullptr, nullptr) < 0)
+	if (ptrace(PTRACE_POKETEXT, child, address, trapped) < 0 ||
+	    ptrace(PTRACE_CONT, child, nullptr, nullptr) < 0)
 		die("breakpoint at main");
 	int status = wait_child();
 	if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
@@ -368,7 +384,8 @@ void run_to_main(const char *path)
 		die("run to main");
 	}
 	user_regs_struct regs;
-	if (ptrace(PTRACE_POKETEXT, child, address, word) < 0 || ptrace(PTRACE_GETREGS, child, nullptr, &regs) < 0)
+	if (ptrace(PTRACE_POKETEXT, child, address, word) < 0 ||
+	    ptrace(PTRACE_GETREGS, child, nullptr, &regs) < 0)
 		die("restore main");
 	regs.rip = address;
 	if (ptrace(PTRACE_SETREGS, child, nullptr, &regs) < 0)
@@ -392,7 +409,8 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 		state.open_noted = !config.device_path || path == config.device_path;
 		state.opening_device = state.open_noted && state.device_fd < 0;
 		if (state.open_noted)
-			note("open %s flags 0x%llx", path.c_str(), static_cast<unsigned long long>(args[at ? 2 : 1]));
+			note("open %s flags 0x%llx", path.c_str(),
+			     static_cast<unsigned long long>(args[at ? 2 : 1]));
 	} else if (number == SYS_close && static_cast<int>(args[0]) == state.device_fd) {
 		note("close %d\n", state.device_fd);
 	} else if (number == SYS_ioctl && static_cast<int>(args[0]) == state.device_fd) {
@@ -509,33 +527,55 @@ std::vector<std::uint8_t> to_bytes(const char *hex)
 int parse_options(int argc, char *argv[])
 {
 	const option options[] = {
-		{"report", required_argument, nullptr, 'r'},	{"syscalls", required_argument, nullptr, 'S'},
-		{"read-mode", required_argument, nullptr, 'm'}, {"read-bits", required_argument, nullptr, 'b'},
-		{"read-speed", required_argument, nullptr, 's'}, {"rx", required_argument, nullptr, 'x'},
-		{"count", required_argument, nullptr, 'c'},	{"fail", required_argument, nullptr, 'f'},
+		{"report", required_argument, nullptr, 'r'},
+		{"syscalls", required_argument, nullptr, 'S'},
+		{"read-mode", required_argument, nullptr, 'm'},
+		{"read-bits", required_argument, nullptr, 'b'},
+		{"read-speed", required_argument, nullptr, 's'},
+		{"rx", required_argument, nullptr, 'x'},
+		{"count", required_argument, nullptr, 'c'},
+		{"fail", required_argument, nullptr, 'f'},
 		{"device", required_argument, nullptr, 'D'},
 		{nullptr, 0, nullptr, 0},
 	};
 	int letter;
 	while ((letter = getopt_long(argc, argv, "+", options, nullptr)) != -1) {
 		switch (letter) {
-		case 'r': config.report_path = optarg; break;
-		case 'S': config.syscalls_path = optarg; break;
-		case 'D': config.device_path = optarg; break;
-		case 'm': config.read_mode = static_cast<std::uint8_t>(to_long(optarg)); break;
-		case 'b': config.read_bits = static_cast<std::uint8_t>(to_long(optarg)); break;
-		case 's': config.read_speed = static_cast<std::uint32_t>(to_long(optarg)); break;
-		case 'x': config.rx_pattern = to_bytes(optarg); break;
-		case 'c': config.count = to_long(optarg); break;
+		case 'r':
+			config.report_path = optarg;
+			break;
+		case 'S':
+			config.syscalls_path = optarg;
+			break;
+		case 'D':
+			config.device_path = optarg;
+			break;
+		case 'm':
+			config.read_mode = static_cast<std::uint8_t>(to_long(optarg));
+			break;
+		case 'b':
+			config.read_bits = static_cast<std::uint8_t>(to_long(optarg));
+			break;
+		case 's':
+			config.read_speed = static_cast<std::uint32_t>(to_long(optarg));
+			break;
+		case 'x':
+			config.rx_pattern = to_bytes(optarg);
+			break;
+		case 'c':
+			config.count = to_long(optarg);
+			break;
 		case 'f': {
 			const char *colon = std::strchr(optarg, ':');
 			if (!colon)
 				usage();
-			config.fail_request = static_cast<int>(to_long(std::string(optarg, static_cast<std::size_t>(colon - optarg)).c_str()));
+			config.fail_request = static_cast<int>(to_long(
+				std::string(optarg, static_cast<std::size_t>(colon - optarg)).c_str()));
 			config.fail_errno = to_errno(colon + 1);
 			break;
 		}
-		default: usage();
+		default:
+			usage();
 		}
 	}
 	if (optind >= argc)
@@ -585,7 +625,8 @@ int main(int argc, char *argv[])
 		errno = ECHILD;
 		die(argv[first]);
 	}
-	if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) < 0)
+	if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
+	           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) < 0)
 		die("ptrace options");
 	if (!config.device_path)
 		run_to_main(argv[first]);
