@@ -1,10 +1,5 @@
-# Debian's cross compiler for 64-bit ARM (ARMv8-A).
-set(CMAKE_SYSTEM_NAME Linux)
+# 64-bit ARM (ARMv8-A).
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(cross_triplet aarch64-linux-gnu)
+set(cross_emulator qemu-aarch64-static)
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)

@@ -1,10 +1,5 @@
-# Debian's cross compiler already targets ARMv7-A with hard float (armv7-a+fp, vfpv3-d16).
-set(CMAKE_SYSTEM_NAME Linux)
+# ARMv7-A: Debian's cross compiler already targets it with hard float (armv7-a+fp, vfpv3-d16).
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static)
-
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(cross_triplet arm-linux-gnueabihf)
+set(cross_emulator qemu-arm-static)
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
