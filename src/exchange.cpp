@@ -28,17 +28,17 @@ constexpr std::array<std::uint8_t, 38> base_frame = {
 
 constexpr std::size_t frame_repeat = SPI_XFER_FRAME_REPEAT;
 
-constexpr std::array<std::uint8_t, base_frame.size() * frame_repeat> repeated_frame()
+using frame_buffer = std::array<std::uint8_t, base_frame.size() * frame_repeat>;
+
+constexpr frame_buffer repeated_frame()
 {
-	std::array<std::uint8_t, base_frame.size() * frame_repeat> frame{};
+	frame_buffer frame{};
 	for (std::size_t i = 0; i < frame.size(); ++i)
 		frame[i] = base_frame[i % base_frame.size()];
 	return frame;
 }
 
-constexpr auto test_frame = repeated_frame();
-
-using frame_buffer = std::array<std::uint8_t, test_frame.size()>;
+constexpr frame_buffer test_frame = repeated_frame();
 
 constexpr std::size_t bytes_per_line = 6;
 
