@@ -1,6 +1,6 @@
 # What the tables expect of the program named by PROG: HELP (the usage line and help), TX (the
-# bytes sent), LEN, LOOPED (the dump of a looped-back bus), and the helpers lines, filled and
-# report. Sourced by the tables.
+# bytes sent), LEN, LOOPED (the dump of a looped-back bus), the helpers lines, filled and report,
+# and what the spidev stand-in records (set_up, message, DONE, ABORTED). Sourced by the tables.
 
 HELP="Usage: $PROG [-DsbdlHOLC3]
   -D --device   device to use (default /dev/spidev1.1)
@@ -91,3 +91,21 @@ report() {
 	printf 'spi mode: %s\nbits per word: %s\nmax speed: %s Hz (%s KHz)\n' "$1" "$2" "$3" $(($3 / 1000))
 }
 
+
+# What the spidev stand-in records. The device is the program's first descriptor, FD, unless a
+# case says otherwise.
+FD=3
+DONE="close 3\nexit 0\n"
+ABORTED="signal SIGABRT\n"
+# set_up MODE BITS SPEED [READ-MODE READ-BITS READ-SPEED]: the six set-up requests.
+set_up() {
+	printf '1 WR_MODE fd %s %s\n2 RD_MODE fd %s -> %s\n' $FD "$1" $FD "${4:-$1}"
+	printf '3 WR_BITS_PER_WORD fd %s %s\n4 RD_BITS_PER_WORD fd %s -> %s\n' $FD "$2" $FD "${5:-$2}"
+	printf '5 WR_MAX_SPEED_HZ fd %s %s\n6 RD_MAX_SPEED_HZ fd %s -> %s\n' $FD "$3" $FD "${6:-$3}"
+}
+# message SPEED DELAY BITS COUNT: the transfer request, with its buffers.
+message() {
+	printf '7 MESSAGE(1) fd %s len %s speed_hz %s delay_usecs %s bits_per_word %s' $FD $LEN "$1" "$2" "$3"
+	printf ' cs_change 0 tx_nbits 0 rx_nbits 0 word_delay_usecs 0 pad 0 -> %s\n' "$4"
+	printf 'tx %s\nrx before zeroed, buffers separate\n' "$TX"
+}

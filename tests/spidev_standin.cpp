@@ -39,8 +39,8 @@ namespace {
 static_assert(sizeof(spi_ioc_transfer) == 32);
 
 struct driver_config {
-	std::optional<std::uint8_t> read_mode;
-	std::optional<std::uint8_t> read_bits;
+	std::optional<std::uint32_t> read_mode;
+	std::optional<std::uint32_t> read_bits;
 	std::optional<std::uint32_t> read_speed;
 	std::vector<std::uint8_t> rx_pattern; // empty: loop the transmit bytes back
 	std::optional<long> count;            // the transfer's result; default its length
@@ -51,9 +51,10 @@ struct driver_config {
 	const char *syscalls_path = nullptr;
 };
 
+// Each value is held at 32 bits; a request carries its low `width` bytes (x86-64 is little-endian).
 struct driver_state {
-	std::uint8_t mode = 0;
-	std::uint8_t bits = 8;
+	std::uint32_t mode = 0;
+	std::uint32_t bits = 8;
 	std::uint32_t speed = 500000;
 	int requests = 0;
 	int device_fd = -1;
@@ -63,21 +64,29 @@ struct driver_state {
 
 enum class request_kind { write_field, read_field, message };
 
+// A write stores into `field`; a read answers from it, after taking the test's `read_back` if set.
 struct spidev_request {
 	unsigned long code;
 	const char *name;
 	request_kind kind;
 	std::size_t width;
+	std::uint32_t driver_state::*field;
+	std::optional<std::uint32_t> driver_config::*read_back;
 };
 
 constexpr spidev_request spidev_requests[] = {
-	{SPI_IOC_WR_MODE, "WR_MODE", request_kind::write_field, 1},
-	{SPI_IOC_RD_MODE, "RD_MODE", request_kind::read_field, 1},
-	{SPI_IOC_WR_BITS_PER_WORD, "WR_BITS_PER_WORD", request_kind::write_field, 1},
-	{SPI_IOC_RD_BITS_PER_WORD, "RD_BITS_PER_WORD", request_kind::read_field, 1},
-	{SPI_IOC_WR_MAX_SPEED_HZ, "WR_MAX_SPEED_HZ", request_kind::write_field, 4},
-	{SPI_IOC_RD_MAX_SPEED_HZ, "RD_MAX_SPEED_HZ", request_kind::read_field, 4},
-	{SPI_IOC_MESSAGE(1), "MESSAGE(1)", request_kind::message, sizeof(spi_ioc_transfer)},
+	{SPI_IOC_WR_MODE, "WR_MODE", request_kind::write_field, 1, &driver_state::mode, nullptr},
+	{SPI_IOC_RD_MODE, "RD_MODE", request_kind::read_field, 1, &driver_state::mode,
+         &driver_config::read_mode},
+	{SPI_IOC_WR_BITS_PER_WORD, "WR_BITS_PER_WORD", request_kind::write_field, 1, &driver_state::bits,
+         nullptr},
+	{SPI_IOC_RD_BITS_PER_WORD, "RD_BITS_PER_WORD", request_kind::read_field, 1, &driver_state::bits,
+         &driver_config::read_bits},
+	{SPI_IOC_WR_MAX_SPEED_HZ, "WR_MAX_SPEED_HZ", request_kind::write_field, 4, &driver_state::speed,
+         nullptr},
+	{SPI_IOC_RD_MAX_SPEED_HZ, "RD_MAX_SPEED_HZ", request_kind::read_field, 4, &driver_state::speed,
+         &driver_config::read_speed},
+	{SPI_IOC_MESSAGE(1), "MESSAGE(1)", request_kind::message, sizeof(spi_ioc_transfer), nullptr, nullptr},
 };
 
 struct errno_name {
@@ -195,38 +204,6 @@ std::string read_child_string(std::uint64_t address)
 	return text;
 }
 
-// The field a write request stores into and a read request answers from.
-void *driver_field(unsigned long code)
-{
-	switch (code) {
-	case SPI_IOC_WR_MODE:
-	case SPI_IOC_RD_MODE:
-		return &state.mode;
-	case SPI_IOC_WR_BITS_PER_WORD:
-	case SPI_IOC_RD_BITS_PER_WORD:
-		return &state.bits;
-	default:
-		return &state.speed;
-	}
-}
-
-void apply_read_override(unsigned long code)
-{
-	if (code == SPI_IOC_RD_MODE && config.read_mode)
-		state.mode = *config.read_mode;
-	if (code == SPI_IOC_RD_BITS_PER_WORD && config.read_bits)
-		state.bits = *config.read_bits;
-	if (code == SPI_IOC_RD_MAX_SPEED_HZ && config.read_speed)
-		state.speed = *config.read_speed;
-}
-
-unsigned long field_value(const spidev_request &r)
-{
-	if (r.width == 1)
-		return *static_cast<std::uint8_t *>(driver_field(r.code));
-	return state.speed;
-}
-
 // Runs the transfer the descriptor at the address asks for; the lines about its buffers go to
 // details, to follow the request's own line.
 long transfer(std::uint64_t address, std::string &details)
@@ -263,19 +240,20 @@ long answer(const spidev_request &r, std::uint64_t argument)
 	long result = 0;
 	std::string details;
 	if (r.kind == request_kind::write_field) {
-		unsigned long value = 0;
+		std::uint32_t value = 0;
 		if (!read_child(argument, &value, r.width))
 			result = -EFAULT;
-		note(" %lu", value);
+		note(" %u", value);
 		if (result == 0 && number != config.fail_request)
-			std::memcpy(driver_field(r.code), &value, r.width);
+			state.*r.field = value;
 	} else if (number == config.fail_request) {
 		// A refused read or transfer touches nothing.
 	} else if (r.kind == request_kind::read_field) {
-		apply_read_override(r.code);
-		if (!write_child(argument, driver_field(r.code), r.width))
+		if (const auto &read_back = config.*r.read_back)
+			state.*r.field = *read_back;
+		if (!write_child(argument, &(state.*r.field), r.width))
 			result = -EFAULT;
-		note(" -> %lu", field_value(r));
+		note(" -> %u", state.*r.field);
 	} else {
 		result = transfer(argument, details);
 		if (result >= 0)
