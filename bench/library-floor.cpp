@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls each library function the two programs call, and nothing else: the size of a static
 // program that uses them is the floor the programs' own size is set against.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the cross toolchains share: Debian's cross compiler for cross_triplet, its own root for
 # libraries and headers, and the qemu user emulator that runs the cross-built tests.
 set(CMAKE_SYSTEM_NAME Linux)

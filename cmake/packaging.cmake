@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Debian package of the installed programs and page. The programs are static, so it depends on
 # nothing; its architecture is the target's.
 set(debian_architectures armv7l:armhf aarch64:arm64 x86_64:amd64)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test frame, its one full-duplex transfer, and the dump of what came back.
 #include <linux/spi/spidev.h>
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sets the SPI mode, word size and clock, reports what the driver keeps, and exchanges one frame.
 #include <fcntl.h>
 #include <linux/spi/spidev.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: twelve options, each with a short and a long form.
 #include <getopt.h>
 #include <linux/spi/spi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one record of run settings and the one way a failed system call ends the run.
 #pragma once
 

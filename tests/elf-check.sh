@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks that an unstripped program is what ships: a self-contained executable for its target
 # (no program interpreter, static, the file type and attributes the target needs) built hardened
 # (stack protector and fortified calls in its own code, RELRO, a stack that is not executable,

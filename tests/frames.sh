@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the tables expect of the program named by PROG: HELP (the usage line and help), TX (the
 # bytes sent), LEN, LOOPED (the dump of a looped-back bus), the helpers lines, filled and report,
 # and what the spidev stand-in records (set_up, message, DONE, ABORTED). Sourced by the tables.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The manual page is lint-clean for mandoc and groff, and names every long option of the program.
 # Usage: man-check.sh SOURCE-DIR
 set -u

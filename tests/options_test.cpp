@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line, in process: each row is an argument list and the settings it must leave.
 #include <getopt.h>
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the Debian package of a build, checks its fields, unpacks it into a scratch root and runs
 # the installed programs' help from there (under the target's emulator, if any).
 # Usage: package-check.sh BUILD-DIR ARCHITECTURE [EMULATOR]

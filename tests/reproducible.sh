@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Two builds of the ARMv7-A programs and package, from two copies of the sources into two build
 # directories, must give the same bytes.
 # Usage: reproducible.sh SOURCE-DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays the spidev driver for an unmodified, static program: runs it under ptrace, answers the
 // spidev requests on the descriptor it opened, lets every other system call reach the kernel, and
 // records what the program asked for.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
 # COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
 # it under the spidev stand-in named by SPIDEV_STANDIN (through RUNNER, if the table sets one), and
