@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Makes the Debian package of a build, checks its fields, unpacks it into a scratch root and runs
-# the installed programs' help from there (under the target's emulator, if any).
+# Makes the Debian package of a build into BUILD-DIR/package, checks its fields, unpacks it into a
+# scratch root and runs the installed programs' help from there (under the target's emulator, if
+# any). The package stays for lintian-check.sh.
 # Usage: package-check.sh BUILD-DIR ARCHITECTURE [EMULATOR]
 set -u
 build=$1
@@ -15,8 +16,9 @@ fail() {
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
-deb=$(ls "$tmp"/out/*.deb)
+rm -rf "$build/package"
+cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
+deb=$(ls "$build"/package/*.deb)
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = spi-xfer-check ] || fail "Package: $(field Package)"
@@ -40,8 +42,13 @@ for program in spi-xfer-check spi-xfer-check-long; do
 	grep -q "invalid option -- 'x'" "$tmp/err.txt" || fail "$program -x: $(cat "$tmp/err.txt")"
 done
 man1=$root/usr/share/man/man1
-[ -f "$man1/spi-xfer-check.1" ] || fail "no page spi-xfer-check(1)"
-[ "$(readlink "$man1/spi-xfer-check-long.1")" = spi-xfer-check.1 ] || fail "spi-xfer-check-long(1) is no alias"
+cmp -s "$man1/spi-xfer-check.1.gz" "$build/spi-xfer-check.1.gz" || fail "no page spi-xfer-check(1)"
+gzip -dc "$man1/spi-xfer-check.1.gz" | grep -q '^\.Nm spi-xfer-check-long$' || fail "the page is not the manual"
+[ "$(readlink "$man1/spi-xfer-check-long.1.gz")" = spi-xfer-check.1.gz ] || fail "spi-xfer-check-long(1) is no alias"
+doc=$root/usr/share/doc/spi-xfer-check
+gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^spi-xfer-check ($(field Version)) " ||
+	fail "the changelog's newest entry is not version $(field Version)"
+grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no licence"
 
 [ $failed -eq 0 ] && echo "PASS: $(basename "$deb")"
 exit $failed
