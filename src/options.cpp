@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line: twelve options, each with a short and a long form.
 #include <getopt.h>
-#include <linux/spi/spi.h>
+#include <linux/spi/spidev.h>
 
 #include <algorithm>
 #include <climits>
