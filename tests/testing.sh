@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
 # COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
-# it under the spidev stand-in named by SPIDEV_STANDIN (through RUNNER, if the table sets one), and
-# `closing FD` before either starts it without that descriptor. STDOUT, STDERR and REPORT (what the
+# it under the spidev stand-in named by SPIDEV_STANDIN (through RUNNER, if the table sets one);
+# before either, `closing FD` starts it without that descriptor, `reader_gone` with standard output
+# a pipe whose reader has gone, and `sigpipe_ignored` with SIGPIPE ignored. STDOUT, STDERR and REPORT (what the
 # stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or
 # "signal N".
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
@@ -21,30 +22,44 @@ passed=0
 failed=0
 
 # The status comes from perl, because a shell reports death by a signal and exit(128 + signal) alike.
-# Perl opens /dev/null on a standard stream it starts without, so it closes the one a case asks for.
+# Perl also makes the streams a case asks for (SETUP): "close FD" (perl opens /dev/null on a
+# standard stream it starts without, so it closes the one asked for itself), "no-reader" (standard
+# output a pipe whose reader has gone) and "ignore-sigpipe".
 launch() {
 	perl -e '
 		use POSIX ();
 		my $file = shift;
-		my $close = shift;
-		POSIX::close($close) if length $close;
+		my %setup = split " ", shift;
+		POSIX::close($setup{close}) if exists $setup{close};
+		if (exists $setup{"no-reader"}) {
+			pipe my $reader, my $writer or die "pipe: $!";
+			close $reader;
+			POSIX::dup2(fileno $writer, 1) or die "dup2: $!";
+		}
+		$SIG{PIPE} = "IGNORE" if exists $setup{"ignore-sigpipe"};
 		system { $ARGV[0] } @ARGV;
 		my $s = $?;
 		open my $out, ">", $file or die "$file: $!";
 		print $out ($s == -1 ? "not started" : $s & 127 ? "signal " . ($s & 127) : "exit " . ($s >> 8));
-	' "$tmp/status" "$close_fd" "$@"
+	' "$tmp/status" "$setup" "$@"
 }
-close_fd=
+setup=
 # What runs the program under the stand-in, such as valgrind; a table may set it.
 RUNNER=
 
-# closing FD COMMAND...: COMMAND starts the program without descriptor FD.
-closing() {
-	close_fd=$1
-	shift
+# with SETUP COMMAND...: COMMAND starts the program with SETUP, a word and its value.
+with() {
+	setup="$setup $1 $2"
+	shift 2
 	"$@"
-	close_fd=
+	setup=
 }
+# closing FD COMMAND...: COMMAND starts the program without descriptor FD.
+closing() { with close "$@"; }
+# reader_gone COMMAND...: standard output is a pipe whose reader has gone.
+reader_gone() { with no-reader 1 "$@"; }
+# sigpipe_ignored COMMAND...: the program starts with SIGPIPE ignored.
+sigpipe_ignored() { with ignore-sigpipe 1 "$@"; }
 
 run() {
 	launch $emulator "$PROG" "$@"
