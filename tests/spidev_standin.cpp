@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Plays the spidev driver for an unmodified, static program: runs it under ptrace, answers the
+// Plays the spidev driver for an unmodified program: runs it under ptrace, answers the
 // spidev requests on the descriptor it opened, lets every other system call reach the kernel, and
 // records what the program asked for.
 //
 // ptrace rather than seccomp user notification: one stop at each system call gives the order and
 // the count of every call without a filter, and the child needs nothing installed before exec.
 //
-// Usage: spidev-standin [--report FILE] [--syscalls FILE] [--read-mode N] [--read-bits N]
-//                       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] [--device PATH]
+// Usage: spidev-standin --device PATH [--report FILE] [--syscalls FILE] [--read-mode N]
+//                       [--read-bits N] [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO]
 //                       PROGRAM [ARG...]
 //
-// The device is what the program opens first after main. With --device it is what opens PATH,
-// traced from exec on, so that PROGRAM may be a runner, such as valgrind, of the program.
-#include <elf.h>
+// The device is the first descriptor that opening PATH gives, and every copy of it. PROGRAM may
+// be a runner, such as valgrind, of the program: the path tells the device from the runner's own
+// files. The system calls are listed from the device's open on; before it is the C library's
+// start-up.
+#include <fcntl.h>
 #include <getopt.h>
 #include <linux/spi/spidev.h>
 #include <signal.h>
@@ -47,7 +49,7 @@ struct driver_config {
 	std::optional<long> count;            // the transfer's result; default its length
 	int fail_request = 0;                 // 1-based; 0: none fails
 	int fail_errno = 0;
-	const char *device_path = nullptr; // null: the first open after main
+	const char *device_path = nullptr;
 	const char *report_path = nullptr;
 	const char *syscalls_path = nullptr;
 };
@@ -58,9 +60,14 @@ struct driver_state {
 	std::uint32_t bits = 8;
 	std::uint32_t speed = 500000;
 	int requests = 0;
-	int device_fd = -1;
-	bool open_noted = false;     // the open being made is in the report
-	bool opening_device = false; // and its descriptor is the device's
+	std::vector<int> device_fds; // the device's descriptor, and any copy made of it
+	bool opened = false;         // the device has been opened: the system calls are listed
+	// What the exit of the call under way has to note.
+	enum { none, open_of_path, copy_of_device } pending = none;
+	bool is_device(int fd) const
+	{
+		return std::find(device_fds.begin(), device_fds.end(), fd) != device_fds.end();
+	}
 };
 
 enum class request_kind { write_field, read_field, message };
@@ -113,6 +120,12 @@ constexpr syscall_name syscall_names[] = {
 	{SYS_openat, "openat"},
 	{SYS_close, "close"},
 	{SYS_ioctl, "ioctl"},
+	{SYS_fcntl, "fcntl"},
+	{SYS_dup, "dup"},
+	{SYS_dup2, "dup2"},
+	{SYS_dup3, "dup3"},
+	{SYS_writev, "writev"},
+	{SYS_pwrite64, "pwrite64"},
 	{SYS_fstat, "fstat"},
 	{SYS_newfstatat, "newfstatat"},
 	{SYS_lseek, "lseek"},
@@ -146,8 +159,8 @@ std::string syscall_log;
 
 [[noreturn]] void usage()
 {
-	std::fputs("usage: spidev-standin [--report FILE] [--syscalls FILE] [--read-mode N] [--read-bits N]\n"
-	           "       [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO] [--device PATH]\n"
+	std::fputs("usage: spidev-standin --device PATH [--report FILE] [--syscalls FILE] [--read-mode N]\n"
+	           "       [--read-bits N] [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO]\n"
 	           "       PROGRAM [ARG...]\n",
 	           stderr);
 	std::exit(2);
@@ -234,10 +247,10 @@ long transfer(std::uint64_t address, std::string &details)
 }
 
 // Answers one spidev request; the result is what the ioctl returns, or -errno.
-long answer(const spidev_request &r, std::uint64_t argument)
+long answer(const spidev_request &r, int fd, std::uint64_t argument)
 {
 	int number = ++state.requests;
-	note("%d %s fd %d", number, r.name, state.device_fd);
+	note("%d %s fd %d", number, r.name, fd);
 	long result = 0;
 	std::string details;
 	if (r.kind == request_kind::write_field) {
@@ -285,58 +298,6 @@ const char *name_of_syscall(long number)
 	return nullptr;
 }
 
-// The address of main in the running child, so that the count starts after the C library's start-up.
-std::uint64_t main_address(const char *path)
-{
-	FILE *file = std::fopen(path, "rb");
-	if (!file)
-		die(path);
-	std::vector<char> image;
-	char chunk[65536];
-	for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-		image.insert(image.end(), chunk, chunk + n);
-	std::fclose(file);
-
-	auto header = reinterpret_cast<const Elf64_Ehdr *>(image.data());
-	if (image.size() < sizeof *header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
-	    header->e_ident[EI_CLASS] != ELFCLASS64) {
-		errno = ENOEXEC;
-		die(path);
-	}
-	auto sections = reinterpret_cast<const Elf64_Shdr *>(image.data() + header->e_shoff);
-	std::uint64_t address = 0;
-	for (int i = 0; i < header->e_shnum && !address; ++i) {
-		if (sections[i].sh_type != SHT_SYMTAB)
-			continue;
-		auto symbols = reinterpret_cast<const Elf64_Sym *>(image.data() + sections[i].sh_offset);
-		const char *names = image.data() + sections[sections[i].sh_link].sh_offset;
-		for (std::size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k)
-			if (ELF64_ST_TYPE(symbols[k].st_info) == STT_FUNC &&
-			    std::strcmp(names + symbols[k].st_name, "main") == 0)
-				address = symbols[k].st_value;
-	}
-	if (!address) {
-		std::fprintf(stderr, "spidev-standin: %s: no symbol main (stripped?)\n", path);
-		std::exit(2);
-	}
-	if (header->e_type != ET_DYN)
-		return address;
-
-	// A position-independent program: main moves with the entry point.
-	char auxv_path[64];
-	std::snprintf(auxv_path, sizeof auxv_path, "/proc/%d/auxv", child);
-	FILE *auxv = std::fopen(auxv_path, "rb");
-	if (!auxv)
-		die(auxv_path);
-	Elf64_auxv_t entry;
-	std::uint64_t at_entry = 0;
-	while (std::fread(&entry, sizeof entry, 1, auxv) == 1)
-		if (entry.a_type == AT_ENTRY)
-			at_entry = entry.a_un.a_val;
-	std::fclose(auxv);
-	return address + at_entry - header->e_entry;
-}
-
 int wait_child()
 {
 	int status;
@@ -345,70 +306,68 @@ int wait_child()
 	return status;
 }
 
-// Lets the child run to main without stops, through a breakpoint put there and taken out again.
-void run_to_main(const char *path)
+// Lists the call once the device is open: what comes before is the C library's start-up.
+void log_syscall(long number)
 {
-	std::uint64_t address = main_address(path);
-	errno = 0;
-	long word = ptrace(PTRACE_PEEKTEXT, child, address, nullptr);
-	if (errno)
-		die("peek main");
-	long trapped = static_cast<long>((static_cast<unsigned long>(word) & ~0xFFul) | 0xCC);
-	if (ptrace(PTRACE_POKETEXT, child, address, trapped) < 0 ||
-	    ptrace(PTRACE_CONT, child, nullptr, nullptr) < 0)
-		die("breakpoint at main");
-	int status = wait_child();
-	if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
-		errno = ECHILD;
-		die("run to main");
-	}
-	user_regs_struct regs;
-	if (ptrace(PTRACE_POKETEXT, child, address, word) < 0 ||
-	    ptrace(PTRACE_GETREGS, child, nullptr, &regs) < 0)
-		die("restore main");
-	regs.rip = address;
-	if (ptrace(PTRACE_SETREGS, child, nullptr, &regs) < 0)
-		die("restore main");
+	if (!state.opened)
+		return;
+	const char *name = name_of_syscall(number);
+	syscall_log += name ? std::string(name) + "\n" : "syscall " + std::to_string(number) + "\n";
 }
 
 // Entry to a system call. Returns the result to give at its exit when the call is answered here.
 std::optional<long> on_entry(const __ptrace_syscall_info &info)
 {
 	long number = static_cast<long>(info.entry.nr);
-	const char *name = name_of_syscall(number);
-	if (name)
-		syscall_log += std::string(name) + "\n";
-	else
-		syscall_log += "syscall " + std::to_string(number) + "\n";
-
 	const auto &args = info.entry.args;
+	state.pending = driver_state::none;
 	if (number == SYS_openat || number == SYS_open) {
 		bool at = number == SYS_openat;
 		std::string path = read_child_string(args[at ? 1 : 0]);
-		state.open_noted = !config.device_path || path == config.device_path;
-		state.opening_device = state.open_noted && state.device_fd < 0;
-		if (state.open_noted)
+		if (path == config.device_path) {
+			state.pending = driver_state::open_of_path;
+			state.opened = true;
 			note("open %s flags 0x%llx", path.c_str(),
 			     static_cast<unsigned long long>(args[at ? 2 : 1]));
-	} else if (number == SYS_close && static_cast<int>(args[0]) == state.device_fd) {
-		note("close %d\n", state.device_fd);
-	} else if (number == SYS_ioctl && static_cast<int>(args[0]) == state.device_fd) {
+		}
+		log_syscall(number);
+		return std::nullopt;
+	}
+	log_syscall(number);
+
+	int fd = static_cast<int>(args[0]);
+	if (!state.is_device(fd))
+		return std::nullopt;
+	bool copies = number == SYS_dup || number == SYS_dup2 || number == SYS_dup3 ||
+	              (number == SYS_fcntl && (args[1] == F_DUPFD || args[1] == F_DUPFD_CLOEXEC));
+	if (number == SYS_close) {
+		note("close %d\n", fd);
+		state.device_fds.erase(std::find(state.device_fds.begin(), state.device_fds.end(), fd));
+	} else if (copies) {
+		state.pending = driver_state::copy_of_device;
+		note("%s %d", name_of_syscall(number), fd);
+	} else if (number == SYS_write || number == SYS_writev || number == SYS_pwrite64) {
+		// Whatever reaches a spidev node goes out on the bus.
+		note("%s fd %d\n", name_of_syscall(number), fd);
+	} else if (number == SYS_ioctl) {
 		if (const spidev_request *r = find_request(static_cast<unsigned long>(args[1])))
-			return answer(*r, args[2]);
+			return answer(*r, fd, args[2]);
 	}
 	return std::nullopt;
 }
 
-void on_exit(long number, long result)
+void on_exit(long result)
 {
-	if ((number != SYS_openat && number != SYS_open) || !state.open_noted)
+	if (state.pending == driver_state::none)
 		return;
-	if (result >= 0 && state.opening_device)
-		state.device_fd = static_cast<int>(result);
+	bool first_open = state.pending == driver_state::open_of_path && state.device_fds.empty();
+	if (result >= 0 && (first_open || state.pending == driver_state::copy_of_device))
+		state.device_fds.push_back(static_cast<int>(result));
 	if (result >= 0)
 		note(" -> %ld\n", result);
 	else
 		note(" failed %s\n", errno_text(-result).c_str());
+	state.pending = driver_state::none;
 }
 
 // Skips the call in the kernel and makes its result the given one.
@@ -432,12 +391,11 @@ void set_result(long result)
 		die("setregs");
 }
 
-// One loop over the child's stops, from main to its end. Returns its wait status.
+// One loop over the child's stops, from exec to its end. Returns its wait status.
 int trace()
 {
 	bool answered = false;
 	long result = 0;
-	long number = -1;
 	int signal_to_deliver = 0;
 	for (;;) {
 		if (ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_deliver) < 0)
@@ -456,7 +414,6 @@ int trace()
 		if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) < 0)
 			die("syscall info");
 		if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-			number = static_cast<long>(info.entry.nr);
 			std::optional<long> answer = on_entry(info);
 			answered = answer.has_value();
 			result = answer.value_or(0);
@@ -466,7 +423,7 @@ int trace()
 			if (answered)
 				set_result(result);
 			else
-				on_exit(number, info.exit.rval);
+				on_exit(info.exit.rval);
 			answered = false;
 		}
 	}
@@ -557,7 +514,7 @@ int parse_options(int argc, char *argv[])
 			usage();
 		}
 	}
-	if (optind >= argc)
+	if (optind >= argc || !config.device_path)
 		usage();
 	return optind;
 }
@@ -607,8 +564,6 @@ int main(int argc, char *argv[])
 	if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
 	           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) < 0)
 		die("ptrace options");
-	if (!config.device_path)
-		run_to_main(argv[first]);
 	status = trace();
 
 	if (WIFEXITED(status))

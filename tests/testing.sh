@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
 # COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
-# it under the spidev stand-in named by SPIDEV_STANDIN (through RUNNER, if the table sets one);
+# it under the spidev stand-in named by SPIDEV_STANDIN, playing the device at the path DEVICE
+# (through RUNNER, if the table sets one);
 # before either, `closing FD` starts it without that descriptor, `reader_gone` with standard output
 # a pipe whose reader has gone, and `sigpipe_ignored` with SIGPIPE ignored. STDOUT, STDERR and REPORT (what the
 # stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or
@@ -72,7 +73,7 @@ standin() {
 		shift
 	done
 	shift
-	launch "$SPIDEV_STANDIN" --report "$tmp/report" $options $RUNNER "$PROG" "$@"
+	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$tmp/report" $options $RUNNER "$PROG" "$@"
 }
 
 testing() {
