@@ -43,6 +43,20 @@ int apply_settings(int fd)
 	return status;
 }
 
+// With standard error closed the device takes its descriptor, and a failure report would be
+// clocked out on the bus. Above the standard descriptors, a report has nowhere to go instead.
+int keep_off_standard_error(int fd)
+{
+	int moved = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+	int saved_errno = errno;
+	close(fd);
+	if (moved < 0) {
+		errno = saved_errno;
+		fail_with_errno("can't open device");
+	}
+	return moved;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,6 +72,8 @@ int main(int argc, char *argv[])
 		errno = EBADF;
 		fail_with_errno("can't write output");
 	}
+	if (fd == STDERR_FILENO)
+		fd = keep_off_standard_error(fd);
 
 	int status = apply_settings(fd);
 

@@ -5,7 +5,8 @@
 # it under the spidev stand-in named by SPIDEV_STANDIN, playing the device at the path DEVICE
 # (through RUNNER, if the table sets one);
 # before either, `closing FD` starts it without that descriptor, `reader_gone` with standard output
-# a pipe whose reader has gone, and `sigpipe_ignored` with SIGPIPE ignored. STDOUT, STDERR and REPORT (what the
+# a pipe whose reader has gone, `sigpipe_ignored` with SIGPIPE ignored, and `descriptors N` with
+# room for N descriptors. STDOUT, STDERR and REPORT (what the
 # stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or
 # "signal N".
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
@@ -25,7 +26,7 @@ failed=0
 # The status comes from perl, because a shell reports death by a signal and exit(128 + signal) alike.
 # Perl also makes the streams a case asks for (SETUP): "close FD" (perl opens /dev/null on a
 # standard stream it starts without, so it closes the one asked for itself), "no-reader" (standard
-# output a pipe whose reader has gone) and "ignore-sigpipe".
+# output a pipe whose reader has gone), "ignore-sigpipe" and "nofile N" (at most N descriptors).
 launch() {
 	perl -e '
 		use POSIX ();
@@ -38,6 +39,7 @@ launch() {
 			POSIX::dup2(fileno $writer, 1) or die "dup2: $!";
 		}
 		$SIG{PIPE} = "IGNORE" if exists $setup{"ignore-sigpipe"};
+		unshift @ARGV, "prlimit", "--nofile=$setup{nofile}" if exists $setup{nofile};
 		system { $ARGV[0] } @ARGV;
 		my $s = $?;
 		open my $out, ">", $file or die "$file: $!";
@@ -61,6 +63,8 @@ closing() { with close "$@"; }
 reader_gone() { with no-reader 1 "$@"; }
 # sigpipe_ignored COMMAND...: the program starts with SIGPIPE ignored.
 sigpipe_ignored() { with ignore-sigpipe 1 "$@"; }
+# descriptors N COMMAND...: the program may have at most N descriptors open.
+descriptors() { with nofile "$@"; }
 
 run() {
 	launch $emulator "$PROG" "$@"
