@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# Reads the table of boards (board/boards). Sourced by the board scripts, with BOARD_TABLE set to
+# its path.
+
+# boards: each board's machine and flavour, one board a line.
+boards() {
+	grep -v -e '^#' -e '^$' "$BOARD_TABLE" | awk '{ print $1, $2 }'
+}
+
+# select_board MACHINE [FLAVOUR]: sets the board's fields (machine flavour load tree patch modules
+# console memory cpus nic device controller loopback) and board, its name; without a FLAVOUR, the
+# machine's first. Fails, saying which boards there are, for a board not in the table.
+select_board() {
+	row=$(grep -v -e '^#' -e '^$' "$BOARD_TABLE" | awk -v m="$1" -v f="${2:-}" \
+		'$1 == m && (f == "" || $2 == f) { print; exit }')
+	if [ -z "$row" ]; then
+		echo "no board ${1}${2:+ with $2} in $BOARD_TABLE; the boards are:" >&2
+		boards | sed 's/^/  /' >&2
+		return 1
+	fi
+	read -r machine flavour load tree patch modules console memory cpus nic device controller loopback <<EOF_ROW
+$row
+EOF_ROW
+	modules=$(echo "$modules" | tr ',' ' ')
+	board=$machine-$flavour
+}
