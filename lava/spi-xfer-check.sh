@@ -1,0 +1,91 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The LAVA test's run: one run of PROGRAM on DEVICE with FLAGS, and its test cases:
+# - exit-status: pass when the program ended with 0; its standard error goes to the log;
+# - spi-mode, bits-per-word, max-speed-hz: the values reported, as measurements (units mode,
+#   bits, Hz); fail when the report lacks one or it differs from the EXPECT value given;
+# - dump: where LOOPBACK is true, pass when the dump is the frame that was sent, which is made here
+#   from the 38-byte base frame (six copies for spi-xfer-check-long); skip otherwise.
+# Outside LAVA the results are printed instead, one a line.
+# Usage: spi-xfer-check.sh DEVICE PROGRAM FLAGS LOOPBACK [EXPECT-MODE EXPECT-BITS EXPECT-SPEED]
+device=$1
+program=$2
+flags=$3
+loopback=$4
+expect_mode=${5:-}
+expect_bits=${6:-}
+expect_speed=${7:-}
+
+# result NAME OPTIONS...: a test case for LAVA, or a line on standard output outside it.
+result() {
+	if command -v lava-test-case >/dev/null 2>&1; then
+		lava-test-case "$@"
+	else
+		echo "test case $*"
+	fi
+}
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err" "$out.want"' EXIT
+
+echo "+ $program -D $device $flags"
+# The program is run by a subshell it replaces, so that no shell adds to its stderr how it ended.
+(exec "$program" -D "$device" $flags) >"$out" 2>"$err" </dev/null
+status=$?
+cat "$out"
+sed "s|^|$program: |" "$err"
+if [ $status -eq 0 ]; then
+	result exit-status --result pass
+else
+	[ $status -gt 128 ] && echo "$program ended by signal $((status - 128))" || echo "$program ended with $status"
+	result exit-status --result fail
+fi
+
+# reported NAME LABEL PATTERN UNITS EXPECTED: the value after LABEL in the report, as a measurement.
+reported() {
+	value=$(sed -n "s/^$2: \\([0-9]*\\)$3/\\1/p" "$out")
+	if [ -z "$value" ]; then
+		echo "the report has no \"$2\""
+		result "$1" --result fail
+	elif [ -n "$5" ] && [ "$value" != "$5" ]; then
+		echo "$2: $value, not $5 as asked"
+		result "$1" --result fail --measurement "$value" --units "$4"
+	else
+		result "$1" --result pass --measurement "$value" --units "$4"
+	fi
+}
+reported spi-mode "spi mode" "" mode "$expect_mode"
+reported bits-per-word "bits per word" "" bits "$expect_bits"
+reported max-speed-hz "max speed" " Hz.*" Hz "$expect_speed"
+
+if [ "$loopback" != true ]; then
+	result dump --result skip
+	exit 0
+fi
+base="FF FF FF FF FF FF 40 00 00 00 00 95"
+i=0
+while [ $i -lt 18 ]; do
+	base="$base FF"
+	i=$((i + 1))
+done
+base="$base DE AD BE EF BA AD F0 0D"
+case $program in
+*-long) copies=6 ;;
+*) copies=1 ;;
+esac
+frame=
+i=0
+while [ $i -lt $copies ]; do
+	frame="$frame $base"
+	i=$((i + 1))
+done
+# The dump as the program lays it out: an empty line, then six bytes a line, each with a blank.
+echo $frame | tr ' ' '\n' | awk 'BEGIN { print "" } { printf "%s ", $0 } NR % 6 == 0 { print "" }
+	END { if (NR % 6) print "" }' >"$out.want"
+if tail -n +4 "$out" | cmp -s - "$out.want"; then
+	result dump --result pass
+else
+	echo "the dump above is not the $((38 * copies))-byte frame that was sent:"
+	cat "$out.want"
+	result dump --result fail
+fi
