@@ -3,12 +3,11 @@
 # Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
 # COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
 # it under the spidev stand-in named by SPIDEV_STANDIN, playing the device at the path DEVICE
-# (through RUNNER, if the table sets one);
-# before either, `closing FD` starts it without that descriptor, `reader_gone` with standard output
-# a pipe whose reader has gone, `sigpipe_ignored` with SIGPIPE ignored, `descriptors N` with room
-# for N descriptors, and `on_hung_up_terminal` with standard output on a terminal that hung up. STDOUT, STDERR and REPORT (what the
-# stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or
-# "signal N".
+# (through RUNNER, if the table sets one). Before either, `closing FD` starts it without that
+# descriptor, `reader_gone` with standard output a pipe whose reader has gone, `sigpipe_ignored`
+# with SIGPIPE ignored, `descriptors N` with room for N descriptors, and `on_hung_up_terminal`
+# with standard output on a terminal that hung up. STDOUT, STDERR and REPORT (what the stand-in
+# recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or "signal N".
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
 set -u
 
