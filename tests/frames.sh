@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # What the tables expect of the program named by PROG: HELP (the usage line and help), TX (the
-# bytes sent), LEN, LOOPED (the dump of a looped-back bus), the helpers lines, filled and report,
-# and what the spidev stand-in records (set_up, message, DONE, ABORTED). Sourced by the tables.
+# bytes sent), LEN, LOOPED (the dump of a looped-back bus), the helpers lines, filled, masked and
+# report, and what the spidev stand-in records (set_up, message, DONE, ABORTED). Sourced by the
+# tables.
 
 HELP="Usage: $PROG [-DsbdlHOLC3]
   -D --device   device to use (default /dev/spidev1.1)
@@ -85,6 +86,14 @@ filled() {
 	else
 		lines "$line" 38
 	fi
+}
+
+# masked BITS: the looped-back dump as a controller that shifts words of BITS (1 to 7) gives it
+# back, each byte without its bits from BITS on.
+masked() {
+	printf '%s' "$LOOPED" | awk -v bits="$1" 'function value(h) { return index("0123456789ABCDEF", h) - 1 }
+		{ out = ""; for (i = 1; i <= NF; i++) out = out sprintf("%02X ",
+			(value(substr($i, 1, 1)) * 16 + value(substr($i, 2, 1))) % 2 ^ bits); print out }'
 }
 
 # report MODE BITS SPEED: the three report lines.
