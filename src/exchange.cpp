@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The test frame, its one full-duplex transfer, and the dump of what came back.
 #include <linux/spi/spidev.h>
-#include <sys/ioctl.h>
 
 #include <array>
 #include <cstddef>
@@ -68,7 +67,7 @@ void exchange_test_frame(int fd)
 	transfer.bits_per_word = spi_settings.bits_per_word;
 
 	// The count is only a verdict: all positions are dumped, so unfilled ones show as zero.
-	if (ioctl(fd, SPI_IOC_MESSAGE(1), &transfer) < 1)
+	if (ioctl(fd, static_cast<spi_request>(SPI_IOC_MESSAGE(1)), &transfer) < 1)
 		fail_with_errno("can't send spi message");
 	dump(receive);
 }

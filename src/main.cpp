@@ -2,7 +2,6 @@
 // Sets the SPI mode, word size and clock, reports what the driver keeps, and exchanges one frame.
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,22 +16,31 @@ static_assert(SPI_IOC_WR_BITS_PER_WORD == 0x40016b03 && SPI_IOC_RD_BITS_PER_WORD
 static_assert(SPI_IOC_WR_MAX_SPEED_HZ == 0x40046b04 && SPI_IOC_RD_MAX_SPEED_HZ == 0x80046b04);
 
 struct set_up_request {
-	unsigned long code;
+	spi_request code;
 	void *field;
 	const char *message;
 };
+
+// A request's code carries the size of the field it takes: a row with a field of another size
+// does not compile.
+template <unsigned long code, typename Field>
+set_up_request set_up_row(Field &field, const char *message)
+{
+	static_assert(_IOC_SIZE(code) == sizeof(Field), "the request takes a field of another size");
+	return {static_cast<spi_request>(code), &field, message};
+}
 
 // Each write is followed by its read-back into the same field, so the report shows what the
 // driver keeps. The status is the result of the last request, as the driver gave it.
 int apply_settings(int fd)
 {
 	const set_up_request requests[] = {
-		{SPI_IOC_WR_MODE, &spi_settings.mode, "can't set spi mode"},
-		{SPI_IOC_RD_MODE, &spi_settings.mode, "can't get spi mode"},
-		{SPI_IOC_WR_BITS_PER_WORD, &spi_settings.bits_per_word, "can't set bits per word"},
-		{SPI_IOC_RD_BITS_PER_WORD, &spi_settings.bits_per_word, "can't get bits per word"},
-		{SPI_IOC_WR_MAX_SPEED_HZ, &spi_settings.max_speed_hz, "can't set max speed hz"},
-		{SPI_IOC_RD_MAX_SPEED_HZ, &spi_settings.max_speed_hz, "can't get max speed hz"},
+		set_up_row<SPI_IOC_WR_MODE>(spi_settings.mode, "can't set spi mode"),
+		set_up_row<SPI_IOC_RD_MODE>(spi_settings.mode, "can't get spi mode"),
+		set_up_row<SPI_IOC_WR_BITS_PER_WORD>(spi_settings.bits_per_word, "can't set bits per word"),
+		set_up_row<SPI_IOC_RD_BITS_PER_WORD>(spi_settings.bits_per_word, "can't get bits per word"),
+		set_up_row<SPI_IOC_WR_MAX_SPEED_HZ>(spi_settings.max_speed_hz, "can't set max speed hz"),
+		set_up_row<SPI_IOC_RD_MAX_SPEED_HZ>(spi_settings.max_speed_hz, "can't get max speed hz"),
 	};
 	int status = 0;
 	for (const set_up_request &r : requests) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The one record of run settings and the one way a failed system call ends the run.
+// The one record of run settings, the one way a failed system call ends the run, and the type a
+// driver request is passed as.
 #pragma once
+
+#include <sys/ioctl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,15 @@ inline settings_record spi_settings;
 	std::fflush(nullptr);
 	std::abort();
 }
+
+// glibc takes a driver request's code as unsigned long, musl as int: every call passes it as the
+// type that this C library declares.
+template <typename> struct request_parameter;
+template <typename Request, bool no_throw>
+struct request_parameter<int (*)(int, Request, ...) noexcept(no_throw)> {
+	using type = Request;
+};
+using spi_request = request_parameter<decltype(&ioctl)>::type;
 
 void parse_command_line(int argc, char *argv[]);
 [[noreturn]] void show_help_and_exit(const char *program_name);

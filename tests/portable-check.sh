@@ -1,0 +1,46 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The sources compile without a warning, as warnings are errors, against the C library's ioctl and
+# against musl's, whose request is an int; and a row of the set-up table whose field has another
+# size than its request carries does not compile.
+# Usage: portable-check.sh COMPILER SOURCE-DIR
+set -u
+compiler=$1
+source=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+. "$source/tests/judge.sh"
+flags="-std=c++17 -fsyntax-only -Wall -Wextra -Wconversion -Werror -DSPI_XFER_FRAME_REPEAT=1"
+
+# compiles NAME [OPTION...]: every source compiles, with the OPTIONs.
+compiles() {
+	name=$1
+	shift
+	: >"$tmp/want"
+	for file in "$source"/src/*.cpp; do
+		$compiler $flags "$@" "$file" 2>&1
+	done >"$tmp/got"
+	judge "$name" "(no compiler output wanted)" "$tmp/want" "$tmp/got"
+}
+compiles "against this C library's ioctl"
+compiles "against musl's ioctl" -I "$source/tests/musl"
+
+# The speed request with the mode's one-byte field.
+sed 's/set_up_row<SPI_IOC_WR_MAX_SPEED_HZ>(spi_settings.max_speed_hz,/set_up_row<SPI_IOC_WR_MAX_SPEED_HZ>(spi_settings.mode,/' \
+	"$source/src/main.cpp" >"$tmp/main.cpp"
+if cmp -s "$source/src/main.cpp" "$tmp/main.cpp"; then
+	failed=$((failed + 1))
+	echo "FAIL: no set-up row for the speed to change in src/main.cpp"
+elif $compiler $flags -I "$source/src" "$tmp/main.cpp" >"$tmp/log" 2>&1; then
+	failed=$((failed + 1))
+	echo "FAIL: a one-byte field for the speed request compiles"
+elif grep -q 'the request takes a field of another size' "$tmp/log"; then
+	passed=$((passed + 1))
+	echo "PASS: a one-byte field for the speed request does not compile"
+else
+	failed=$((failed + 1))
+	echo "FAIL: a one-byte field for the speed request fails otherwise:"
+	cat "$tmp/log"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
