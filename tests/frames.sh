@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
-# What the tables expect of the program named by PROG: HELP (the usage line and help), TX (the
-# bytes sent), LEN, LOOPED (the dump of a looped-back bus), the helpers lines, filled, masked and
-# report, and what the spidev stand-in records (set_up, message, DONE, ABORTED). Sourced by the
-# tables.
+# What the tables expect of the program named by PROG, all made from the frame's bytes: HELP (the
+# usage line and help), TX (the bytes sent), LEN, LOOPED (the dump of a looped-back bus), layout
+# (every other dump), report, FLOOR (the system calls of a complete run) and what the spidev
+# stand-in records (set_up, message, DONE, ABORTED). Sourced by the tables, the board's check, the
+# documents check and the benches.
 
 HELP="Usage: $PROG [-DsbdlHOLC3]
   -D --device   device to use (default /dev/spidev1.1)
@@ -31,76 +32,38 @@ while [ $i -lt $copies ]; do
 done
 LEN=$((38 * copies))
 
-# lines TEXT N: N lines of TEXT.
-lines() {
-	n=0
-	while [ $n -lt "$2" ]; do
-		printf '%s\n' "$1"
-		n=$((n + 1))
-	done
+# layout [bits=N] [count=N] [fill=XX]: the dump of the frame sent, as the program prints it: an
+# empty line, then six values a line, each followed by a blank. With bits=N each word (of one, two
+# or four bytes, little-endian, as a word size of N takes) without its bits from N on, as a
+# controller that shifts N-bit words gives it back; with count=N the bytes from the N-th on as 00,
+# as a transfer that filled N bytes leaves them; with fill=XX every byte XX.
+layout() {
+	echo $TX | tr ' ' '\n' | awk '
+		function value(hex) { return (index("0123456789ABCDEF", substr(hex, 1, 1)) - 1) * 16 + index("0123456789ABCDEF", substr(hex, 2, 1)) - 1 }
+		function kept(k, left) { left = bits - 8 * k; return left >= 8 ? 256 : left > 0 ? 2 ^ left : 1 }
+		NR == 1 { print ""; size = bits > 16 ? 4 : bits > 8 ? 2 : 1 }
+		{
+			byte = $0
+			if (bits != "") byte = sprintf("%02X", value(byte) % kept((NR - 1) % size))
+			if (count != "" && NR > count) byte = "00"
+			if (fill != "") byte = fill
+			printf "%s ", byte
+		}
+		NR % 6 == 0 { print "" }
+		END { if (NR % 6) print "" }' "$@"
 }
-
-# The dump when every byte comes back unchanged.
-if [ $copies -eq 1 ]; then
-	LOOPED="
-FF FF FF FF FF FF 
-40 00 00 00 00 95 
-FF FF FF FF FF FF 
-FF FF FF FF FF FF 
-FF FF FF FF FF FF 
-DE AD BE EF BA AD 
-F0 0D 
+LOOPED="$(layout)
 "
-else
-	NINETEEN="FF FF FF FF FF FF 
-40 00 00 00 00 95 
-FF FF FF FF FF FF 
-FF FF FF FF FF FF 
-FF FF FF FF FF FF 
-DE AD BE EF BA AD 
-F0 0D FF FF FF FF 
-FF FF 40 00 00 00 
-00 95 FF FF FF FF 
-FF FF FF FF FF FF 
-FF FF FF FF FF FF 
-FF FF DE AD BE EF 
-BA AD F0 0D FF FF 
-FF FF FF FF 40 00 
-00 00 00 95 FF FF 
-FF FF FF FF FF FF 
-FF FF FF FF FF FF 
-FF FF FF FF DE AD 
-BE EF BA AD F0 0D 
-"
-	LOOPED="
-$NINETEEN$NINETEEN"
-fi
-
-# filled BYTE: the dump when every position holds BYTE.
-filled() {
-	line="$1 $1 $1 $1 $1 $1 "
-	echo
-	if [ $copies -eq 1 ]; then
-		lines "$line" 6
-		echo "$1 $1 "
-	else
-		lines "$line" 38
-	fi
-}
-
-# masked BITS: the looped-back dump as a controller that shifts words of BITS (1 to 7) gives it
-# back, each byte without its bits from BITS on.
-masked() {
-	printf '%s' "$LOOPED" | awk -v bits="$1" 'function value(h) { return index("0123456789ABCDEF", h) - 1 }
-		{ out = ""; for (i = 1; i <= NF; i++) out = out sprintf("%02X ",
-			(value(substr($i, 1, 1)) * 16 + value(substr($i, 2, 1))) % 2 ^ bits); print out }'
-}
 
 # report MODE BITS SPEED: the three report lines.
 report() {
 	printf 'spi mode: %s\nbits per word: %s\nmax speed: %s Hz (%s KHz)\n' "$1" "$2" "$3" $(($3 / 1000))
 }
 
+# The system calls of a complete run with stdout a file, after the C library's start-up: the open,
+# the six set-up requests, stdio's look at its stream, the transfer, one write, the close and the
+# exit.
+FLOOR="openat ioctl ioctl ioctl ioctl ioctl ioctl newfstatat ioctl write close exit_group"
 
 # What the spidev stand-in records. The device is the program's first descriptor, FD, unless a
 # case says otherwise.

@@ -9,7 +9,7 @@ set -u
 source=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-sh "$source/board/lava-job" "$tmp/job" || exit 1
+sh "$source/lava/host/make-job" "$tmp/job" || exit 1
 # The job's number names the dispatcher's scratch directory: each run has its own.
 lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" "$tmp/job/job.yaml" \
 	>"$tmp/log" 2>&1

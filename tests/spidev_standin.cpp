@@ -6,11 +6,13 @@
 // ptrace rather than seccomp user notification: one stop at each system call gives the order and
 // the count of every call without a filter, and the child needs nothing installed before exec.
 //
-// Usage: spidev-standin --device PATH [--report FILE] [--syscalls FILE] [--read-mode N]
+// Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--read-mode N]
 //                       [--read-bits N] [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO]
 //                       PROGRAM [ARG...]
 //
-// The device is the first descriptor that opening PATH gives, and every copy of it. PROGRAM may
+// The device is the first descriptor that opening PATH gives, and every copy of it. With
+// --absent the open of PATH fails with ENOENT and never reaches the kernel, so a path that may be
+// a real device on this machine, such as the programs' default, is never opened. PROGRAM may
 // be a runner, such as valgrind, of the program: the path tells the device from the runner's own
 // files. The system calls are listed from the device's open on; before it is the C library's
 // start-up.
@@ -50,6 +52,7 @@ struct driver_config {
 	int fail_request = 0;                 // 1-based; 0: none fails
 	int fail_errno = 0;
 	const char *device_path = nullptr;
+	bool absent = false; // the open of device_path is answered with ENOENT
 	const char *report_path = nullptr;
 	const char *syscalls_path = nullptr;
 };
@@ -159,7 +162,7 @@ std::string syscall_log;
 
 [[noreturn]] void usage()
 {
-	std::fputs("usage: spidev-standin --device PATH [--report FILE] [--syscalls FILE] [--read-mode N]\n"
+	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--read-mode N]\n"
 	           "       [--read-bits N] [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO]\n"
 	           "       PROGRAM [ARG...]\n",
 	           stderr);
@@ -324,13 +327,18 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 	if (number == SYS_openat || number == SYS_open) {
 		bool at = number == SYS_openat;
 		std::string path = read_child_string(args[at ? 1 : 0]);
-		if (path == config.device_path) {
-			state.pending = driver_state::open_of_path;
-			state.opened = true;
-			note("open %s flags 0x%llx", path.c_str(),
-			     static_cast<unsigned long long>(args[at ? 2 : 1]));
+		if (path != config.device_path) {
+			log_syscall(number);
+			return std::nullopt;
 		}
+		state.opened = true;
 		log_syscall(number);
+		note("open %s flags 0x%llx", path.c_str(), static_cast<unsigned long long>(args[at ? 2 : 1]));
+		if (config.absent) {
+			note(" failed %s\n", errno_text(ENOENT).c_str());
+			return -ENOENT;
+		}
+		state.pending = driver_state::open_of_path;
 		return std::nullopt;
 	}
 	log_syscall(number);
@@ -472,6 +480,7 @@ int parse_options(int argc, char *argv[])
 		{"count", required_argument, nullptr, 'c'},
 		{"fail", required_argument, nullptr, 'f'},
 		{"device", required_argument, nullptr, 'D'},
+		{"absent", no_argument, nullptr, 'A'},
 		{nullptr, 0, nullptr, 0},
 	};
 	int letter;
@@ -485,6 +494,9 @@ int parse_options(int argc, char *argv[])
 			break;
 		case 'D':
 			config.device_path = optarg;
+			break;
+		case 'A':
+			config.absent = true;
 			break;
 		case 'm':
 			config.read_mode = static_cast<std::uint8_t>(to_long(optarg));

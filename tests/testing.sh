@@ -10,6 +10,7 @@
 # recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or "signal N".
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
 set -u
+. "$(dirname "$0")/judge.sh"
 
 program=$1
 cases=$2
@@ -19,8 +20,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$(dirname "$program")" || exit 1
 PROG=./$(basename "$program")
-passed=0
-failed=0
 
 # The status comes from perl, because a shell reports death by a signal and exit(128 + signal) alike.
 # Perl also makes the streams a case asks for (SETUP): "close FD" (perl opens /dev/null on a
@@ -45,7 +44,7 @@ launch() {
 		my $s = $?;
 		open my $out, ">", $file or die "$file: $!";
 		print $out ($s == -1 ? "not started" : $s & 127 ? "signal " . ($s & 127) : "exit " . ($s >> 8));
-	' "$tmp/status" "$setup" "$@"
+	' "$tmp/got.status" "$setup" "$@"
 }
 setup=
 # What runs the program under the stand-in, such as valgrind; a table may set it.
@@ -80,32 +79,20 @@ standin() {
 		shift
 	done
 	shift
-	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$tmp/report" $options $RUNNER "$PROG" "$@"
+	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$tmp/got.report" $options $RUNNER "$PROG" "$@"
 }
 
 testing() {
-	name=$1
-	printf '%b' "$3" >"$tmp/want-out"
-	printf '%b' "$4" >"$tmp/want-err"
-	printf '%s' "$5" >"$tmp/want-status"
-	printf '%b' "${6:-}" >"$tmp/want-report"
-	rm -f "$tmp/status" "$tmp/report"
-	eval "$2" >"$tmp/out" 2>"$tmp/raw-err" </dev/null
+	printf '%b' "$3" >"$tmp/want.stdout"
+	printf '%b' "$4" >"$tmp/want.stderr"
+	printf '%s' "$5" >"$tmp/want.status"
+	printf '%b' "${6:-}" >"$tmp/want.report"
+	rm -f "$tmp/got.status" "$tmp/got.report"
+	eval "$2" >"$tmp/got.stdout" 2>"$tmp/raw-stderr" </dev/null
 	# The emulator reports a guest's abort on its own account.
-	sed '/^qemu: uncaught target signal/d' "$tmp/raw-err" >"$tmp/err"
-	touch "$tmp/status" "$tmp/report"
-	if cmp -s "$tmp/want-out" "$tmp/out" && cmp -s "$tmp/want-err" "$tmp/err" &&
-		cmp -s "$tmp/want-status" "$tmp/status" && cmp -s "$tmp/want-report" "$tmp/report"; then
-		passed=$((passed + 1))
-		echo "PASS: $name"
-		return
-	fi
-	failed=$((failed + 1))
-	echo "FAIL: $name ($2)"
-	for stream in out err status report; do
-		cmp -s "$tmp/want-$stream" "$tmp/$stream" ||
-			diff -u --label "want $stream" --label "got $stream" "$tmp/want-$stream" "$tmp/$stream"
-	done
+	sed '/^qemu: uncaught target signal/d' "$tmp/raw-stderr" >"$tmp/got.stderr"
+	touch "$tmp/got.status" "$tmp/got.report"
+	judge "$1" "($2)" "$tmp/want" "$tmp/got" stdout stderr status report
 }
 
 . "$cases"

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Reads the table of boards (board/boards). Sourced by the board scripts, with BOARD_TABLE set to
-# its path.
+# The one reader of the table of boards, board/data/boards. Sourced from the project's top
+# directory by the scripts that make, boot and check the boards, by the benches and by the LAVA
+# job's maker; CMake lists the boards through it too.
+BOARD_TABLE=board/data/boards
 
 # boards: each board's machine and flavour, one board a line.
 boards() {

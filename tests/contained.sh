@@ -1,0 +1,49 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# No test opens a device node it did not make. In a mount namespace of its own, with a /dev that
+# holds what the tables use and a regular file at the programs' default node, /dev/spidev1.1, the
+# command-line and driver tables of both programs must pass without opening that file once.
+# Usage: contained.sh SOURCE-DIR BUILD-DIR   (a host build; as root, or where user namespaces are
+# allowed)
+set -u
+source=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+if [ -z "${CONTAINED:-}" ]; then
+	[ "$(id -u)" -eq 0 ] && own= || own="--user --map-root-user"
+	unshare $own --mount true 2>/dev/null || { echo "SKIP: no mount namespace may be made here"; exit 77; }
+	exec env CONTAINED=1 unshare $own --mount --propagation private sh "$0" "$@"
+fi
+
+real=$(mktemp -d)
+mount --rbind /dev "$real"
+mount -t tmpfs -o mode=755 contained /dev
+for node in null full zero tty urandom; do
+	: >"/dev/$node"
+	mount --bind "$real/$node" "/dev/$node"
+done
+# A terminal comes from the pseudo-terminals' own multiplexer, as in a container.
+mkdir /dev/pts
+mount --rbind "$real/pts" /dev/pts
+ln -s pts/ptmx /dev/ptmx
+ln -s /proc/self/fd /dev/fd
+: >/dev/spidev1.1
+
+failed=0
+for table in command-line driver; do
+	for program in spi-xfer-check spi-xfer-check-long; do
+		SPIDEV_STANDIN=$build/tests/spidev-standin HUNG_UP_TERMINAL=$build/tests/hung-up-terminal \
+			"$build/tests/open-watch" /dev/spidev1.1 \
+			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$real.log" 2>&1
+		status=$?
+		opens=$(sed -n 's|^/dev/spidev1.1 opened \([0-9]*\) times$|\1|p' "$real.log")
+		if [ $status -eq 0 ] && [ "$opens" = 0 ]; then
+			echo "PASS: $table/$program, with a file at /dev/spidev1.1 never opened"
+		else
+			failed=1
+			echo "FAIL: $table/$program: status $status, /dev/spidev1.1 opened ${opens:-?} times"
+			grep -v '^PASS' "$real.log"
+		fi
+	done
+done
+rm -f "$real.log"
+exit $failed
