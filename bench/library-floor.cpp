@@ -1,27 +1,37 @@
 // SPDX-License-Identifier: MIT
-// Calls each library function the two programs call, and nothing else: the size of a static
-// program that uses them is the floor the programs' own size is set against.
+// Calls each function and object of the C library that the two programs use, and nothing else, so
+// that what the programs weigh beyond this program is their own code. A test holds the two lists
+// equal.
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
 {
-	const option options[] = {{"loop", no_argument, nullptr, 'l'}, {nullptr, 0, nullptr, 0}};
-	if (getopt_long(argc, argv, "l", options, nullptr) == '?')
+	const option options[] = {{"speed", required_argument, nullptr, 's'}, {nullptr, 0, nullptr, 0}};
+	long speed = 0;
+	if (getopt_long(argc, argv, "s:", options, nullptr) == 's')
+		speed = std::strtol(optarg, nullptr, 10);
+	else
 		std::exit(1);
 	int fd = open(argv[0], O_RDWR);
+	if (fd >= 0)
+		fd = fcntl(fd, F_DUPFD, 3);
 	if (fd < 0 || ioctl(fd, 0, nullptr) < 0) {
+		errno = EBADF;
 		std::perror("floor");
 		std::fflush(nullptr);
 		std::abort();
 	}
-	std::printf("%d\n", argc);
+	std::printf("%ld\n", speed);
 	std::puts("");
+	if (std::ferror(stdout) != 0)
+		std::abort();
 	close(fd);
 	return 0;
 }
