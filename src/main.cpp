@@ -23,8 +23,7 @@ struct set_up_request {
 
 // A request's code carries the size of the field it takes: a row with a field of another size
 // does not compile.
-template <unsigned long code, typename Field>
-set_up_request set_up_row(Field &field, const char *message)
+template <unsigned long code, typename Field> set_up_request set_up_row(Field &field, const char *message)
 {
 	static_assert(_IOC_SIZE(code) == sizeof(Field), "the request takes a field of another size");
 	return {static_cast<spi_request>(code), &field, message};

@@ -6,9 +6,9 @@
 // ptrace rather than seccomp user notification: one stop at each system call gives the order and
 // the count of every call without a filter, and the child needs nothing installed before exec.
 //
-// Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--read-mode N]
-//                       [--read-bits N] [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO]
-//                       PROGRAM [ARG...]
+// Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]
+//                       [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]
+//                       [--fail K:ERRNO] PROGRAM [ARG...]
 //
 // The device is the first descriptor that opening PATH gives, and every copy of it. With
 // --absent the open of PATH fails with ENOENT and never reaches the kernel, so a path that may be
@@ -162,9 +162,9 @@ std::string syscall_log;
 
 [[noreturn]] void usage()
 {
-	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--read-mode N]\n"
-	           "       [--read-bits N] [--read-speed N] [--rx HEX] [--count N] [--fail K:ERRNO]\n"
-	           "       PROGRAM [ARG...]\n",
+	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]\n"
+	           "       [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]\n"
+	           "       [--fail K:ERRNO] PROGRAM [ARG...]\n",
 	           stderr);
 	std::exit(2);
 }
