@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The README and the manual page say what the programs print. The page is lint-clean and names
-# every long option; each failure message either document quotes is one the program prints, with
-# an error text of its C library; the README's help block, its sample run and the page's example
-# are what the program prints through the spidev stand-in; the script example in each document
-# tells a looped-back bus from one that is not.
+# The documents (the manual page, the README and docs/*.md) say what the programs print. The page
+# is lint-clean and names every long option. In every document: each failure message and usage
+# line quoted is one the program prints, with an error text of its C library; each sample run (a
+# block whose first line is "$ spi-xfer-check ...", and the output under it) is what the program
+# prints through the spidev stand-in; each script example tells a looped-back bus from one that is
+# not; the package named is this version's; and every preset of the builds' table has a workflow.
 # Usage: documents-check.sh SOURCE-DIR BUILD-DIR   (a host build, with its spidev stand-in)
 set -u
 source=$(cd "$1" && pwd)
@@ -12,23 +13,16 @@ build=$(cd "$2" && pwd)
 standin=$build/tests/spidev-standin
 program=$build/spi-xfer-check
 page=$source/man/spi-xfer-check.1
-readme=$source/README.md
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failed=0
-pass() { echo "PASS: $*"; }
-fail() {
-	echo "FAIL: $*"
-	failed=1
+. "$source/tests/judge.sh"
+pass() {
+	passed=$((passed + 1))
+	echo "PASS: $*"
 }
-# same NAME WANT GOT: the files are equal, or the difference is shown.
-same() {
-	if cmp -s "$2" "$3"; then
-		pass "$1"
-	else
-		fail "$1"
-		diff -u --label "document" --label "program" "$2" "$3"
-	fi
+fail() {
+	failed=$((failed + 1))
+	echo "FAIL: $*"
 }
 # block FILE FIRST: the display in FILE whose first line is FIRST after its indent, without that
 # indent, up to the first line indented less; blank lines inside it are kept.
@@ -45,8 +39,10 @@ block() {
 # text broken across lines is found whole.
 joined() { tr -s ' \n' '  ' <"$1"; }
 
-# The page as a reader sees it, without the overstrike of bold and underline.
+# The documents, the page as a reader sees it, without the overstrike of bold and underline.
 mandoc -Tascii "$page" | sed 's/.\x08//g' >"$tmp/page"
+documents="$tmp/page $source/README.md $(ls "$source"/docs/*.md)"
+name() { [ "$1" = "$tmp/page" ] && echo "the page" || echo "${1#"$source"/}"; }
 
 lint=$(mandoc -Tlint -Wwarning "$page" 2>&1 | grep -v 'mandoc\.db')
 [ -z "$lint" ] && pass "mandoc lint" || fail "mandoc: $lint"
@@ -56,8 +52,8 @@ lint=$(groff -ww -z -mdoc "$page" 2>&1)
 names=$(sed -n 's/^[[:space:]]*{"\([a-z0-9-]*\)",[[:space:]]*[a-z_]*argument,.*/\1/p' "$source/src/options.cpp")
 count=$(echo $names | wc -w)
 missing=
-for name in $names; do
-	grep -q "^\.It Fl .*Fl \\\\-$name\\>" "$page" || missing="$missing --$name"
+for option in $names; do
+	grep -q "^\.It Fl .*Fl \\\\-$option\\>" "$page" || missing="$missing --$option"
 done
 if [ "$count" -lt 12 ]; then
 	fail "found $count long options in options.cpp, not the twelve"
@@ -81,60 +77,56 @@ while [ $errno -le 133 ]; do
 	errno=$((errno + 1))
 done | sed -n "s/^can't set spi mode: //p" >"$tmp/error-texts"
 [ "$(wc -l <"$tmp/messages")" -eq 9 ] || fail "the program printed these messages, not nine: $(cat "$tmp/messages")"
+PATH=$build:$PATH spi-xfer-check -x 2>/dev/null | head -n 1 >"$tmp/usage"
 
-# quoted DOCUMENT FILE QUOTE: each failure message in FILE between QUOTE marks is the program's.
+# quoted DOCUMENT: each failure message and usage line that DOCUMENT quotes (the page between
+# double quotes, Markdown between backticks) is the program's.
 quoted() {
+	[ "$1" = "$tmp/page" ] && mark='"' || mark='`'
 	found=0
 	wrong=0
-	joined "$2" | grep -o "$3can't[^$3]*$3" | tr -d "$3" >"$tmp/quoted"
+	joined "$1" | grep -o "$mark\\(can't\\|Usage: \\)[^$mark]*$mark" | tr -d "$mark" >"$tmp/quoted"
 	while read -r quote; do
 		found=$((found + 1))
 		message=${quote%%: *}
 		text=${quote#"$message"}
 		text=${text#: }
-		if ! grep -qxF "$message" "$tmp/messages"; then
-			fail "$1 quotes \"$quote\": the program prints no \"$message\""
+		if [ "$message" = Usage ]; then
+			grep -qxF "$quote" "$tmp/usage" || { fail "$(name "$1") quotes \"$quote\": the usage line is $(cat "$tmp/usage")"; wrong=$((wrong + 1)); }
+		elif ! grep -qxF "$message" "$tmp/messages"; then
+			fail "$(name "$1") quotes \"$quote\": the program prints no \"$message\""
 			wrong=$((wrong + 1))
 		elif [ -n "$text" ] && [ "$text" != ... ] && ! grep -qxF "$text" "$tmp/error-texts"; then
-			fail "$1 quotes \"$quote\": \"$text\" is no error text of the C library"
+			fail "$(name "$1") quotes \"$quote\": \"$text\" is no error text of the C library"
 			wrong=$((wrong + 1))
 		fi
 	done <"$tmp/quoted"
-	if [ $found -eq 0 ]; then
-		fail "$1 quotes no failure message"
-	elif [ $wrong -eq 0 ]; then
-		pass "the $found failure messages that $1 quotes"
-	fi
+	[ $found -eq 0 ] || [ $wrong -ne 0 ] || pass "the $found messages that $(name "$1") quotes"
 }
-quoted "the page" "$tmp/page" '"'
-quoted "the README" "$readme" '`'
-
-# The help, as the program prints it when invoked by its name.
-PATH=$build:$PATH spi-xfer-check -x >"$tmp/help" 2>/dev/null
-block "$readme" "Usage: spi-xfer-check [-DsbdlHOLC3]" >"$tmp/readme-help"
-# The README's block cannot end with an empty line, and leaves out the blanks that end lines.
-sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$tmp/help" >"$tmp/help-shown"
-if [ -s "$tmp/readme-help" ] && cmp -s "$tmp/readme-help" "$tmp/help-shown"; then
-	pass "the README's help block"
-elif [ -s "$tmp/readme-help" ] && sed 's/ *$//' "$tmp/help-shown" | cmp -s "$tmp/readme-help" -; then
-	pass "the README's help block, but for blanks at the ends of lines:"
-	grep -n ' $' "$tmp/help-shown" | sed 's/^\([0-9]*\):\(.*\)$/  line \1 of the help ends with a blank: "\2"/'
-else
-	same "the README's help block" "$tmp/readme-help" "$tmp/help-shown"
-fi
-
-# A loopback run, the README's sample and the page's example.
-"$standin" --device /dev/null "$program" -D /dev/null -l >"$tmp/loopback"
-block "$readme" "spi mode: 32" >"$tmp/readme-sample"
-same "the README's sample run" "$tmp/readme-sample" "$tmp/loopback"
-# The page renders no blank at the end of a line.
-block "$tmp/page" '$ spi-xfer-check -D /dev/spidev0.0 -l' | tail -n +2 >"$tmp/page-example"
-sed 's/ *$//' "$tmp/loopback" >"$tmp/loopback-shown"
-same "the page's example run" "$tmp/page-example" "$tmp/loopback-shown"
+# samples DOCUMENT: each sample run in DOCUMENT, run through the stand-in playing its device. The
+# page renders no blank at the end of a line, so its samples are set against the output without
+# them.
+samples() {
+	doc=$1
+	grep -E '^ *\$ spi-xfer-check(-long)? ' "$doc" | sed 's/^ *//' | sort -u >"$tmp/prompts"
+	while read -r prompt command arguments; do
+		block "$doc" "$prompt $command $arguments" | tail -n +2 >"$tmp/sample"
+		[ -s "$tmp/sample" ] || continue
+		# The sample's words, as a shell splits them, with the stand-in's device for the board's.
+		set -- $(echo "$arguments" | sed 's|/dev/spidev[0-9.]*|/dev/null|g')
+		"$standin" --device /dev/null "$build/$command" "$@" >"$tmp/run" 2>&1
+		if [ "$doc" = "$tmp/page" ]; then
+			sed 's/ *$//' "$tmp/run" >"$tmp/run-shown"
+		else
+			cp "$tmp/run" "$tmp/run-shown"
+		fi
+		judge "$(name "$doc")'s sample run \"$command $arguments\"" "" "$tmp/sample" "$tmp/run-shown"
+	done <"$tmp/prompts"
+}
 
 # The script example, run against the stand-in on /dev/null in place of the example's device:
 # CASE STAND-IN-OPTIONS WANTED-OUTPUT WANTED-STATUS.
-mkdir "$tmp/bin" "$tmp/run"
+mkdir "$tmp/bin" "$tmp/run-dir"
 cat >"$tmp/bin/spi-xfer-check" <<EOF
 #!/bin/sh
 for arg; do
@@ -145,19 +137,21 @@ done
 exec "$standin" \$STANDIN_OPTIONS --device /dev/null "$program" "\$@"
 EOF
 chmod +x "$tmp/bin/spi-xfer-check"
-# The frame with its CMD0 byte changed: the marker at its end still comes back.
-one_byte_off=FFFFFFFFFFFF410000000095FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFDEADBEEFBAADF00D
-for document in README page; do
-	[ $document = README ] && block "$readme" '#!/bin/sh' >"$tmp/script" ||
-		block "$tmp/page" '#!/bin/sh' >"$tmp/script"
-	while IFS='|' read -r name options want status; do
+# The frame with its CMD0's first byte changed: the marker at its end still comes back.
+PROG=spi-xfer-check
+. "$source/tests/frames.sh"
+one_byte_off=$(echo "$TX" | sed 's/ 40 / 41 /' | tr -d ' ')
+scripts() {
+	block "$1" '#!/bin/sh' >"$tmp/script"
+	[ -s "$tmp/script" ] || return 0
+	while IFS='|' read -r case options want status; do
 		# What the shell says of the program's death, on its standard error, is not judged.
-		got=$(cd "$tmp/run" && STANDIN_OPTIONS=$options PATH=$tmp/bin:$PATH sh "$tmp/script" 2>"$tmp/stderr")
+		got=$(cd "$tmp/run-dir" && STANDIN_OPTIONS=$options PATH=$tmp/bin:$PATH sh "$tmp/script" 2>"$tmp/stderr")
 		got_status=$?
 		if [ "$got" = "$want" ] && [ $got_status -eq "$status" ]; then
-			pass "the $document's script: $name"
+			pass "$(name "$1")'s script: $case"
 		else
-			fail "the $document's script: $name: printed \"$got\", status $got_status"
+			fail "$(name "$1")'s script: $case: printed \"$got\", status $got_status"
 			cat "$tmp/stderr"
 		fi
 	done <<EOF
@@ -166,6 +160,36 @@ a bus that gives zeros|--rx 00|bus does not loop back|1
 one byte changed|--rx $one_byte_off|bus does not loop back|1
 a failed transfer|--fail 7:ETIMEDOUT|spi check failed: can't send spi message: Connection timed out|1
 EOF
+}
+# packages DOCUMENT: each package file that DOCUMENT names is this version's.
+version=$(sed -n '1s/^spi-xfer-check (\([^)]*\)).*/\1/p' "$source/CHANGELOG")
+packages() {
+	for deb in $(grep -o 'spi-xfer-check_[^_ ]*_[a-z0-9]*\.deb' "$1" | sort -u); do
+		[ "$deb" = "spi-xfer-check_${version}_armhf.deb" ] && pass "$(name "$1") names $deb" ||
+			fail "$(name "$1") names $deb, not this version's armhf package, spi-xfer-check_${version}_armhf.deb"
+	done
+}
+
+for document in $documents; do
+	quoted "$document"
+	samples "$document"
+	scripts "$document"
+	packages "$document"
+done
+# What a reader needs to see somewhere: the sample run in the README and the page, the script in
+# the page.
+grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$source/README.md" || fail "the README shows no sample run"
+grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$tmp/page" || fail "the page shows no sample run"
+grep -q '^ *#!/bin/sh$' "$tmp/page" || fail "the page shows no script example"
+
+# Each preset of the builds' table can be run as a workflow.
+workflows=$(cd "$source" && cmake --list-presets=workflow | sed -n 's/^ *"\([^"]*\)".*/\1/p')
+tabled=$(sed -n '/^## Builds/,/^## /s/^| `\([a-z0-9-]*\)` |.*/\1/p' "$source/docs/development.md")
+[ -n "$tabled" ] || fail "docs/development.md has no table of presets"
+for preset in $tabled; do
+	echo "$workflows" | grep -qxF "$preset" && pass "the preset $preset has a workflow" ||
+		fail "docs/development.md names the preset $preset, which has no workflow"
 done
 
-exit $failed
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
