@@ -15,10 +15,12 @@ int main(int argc, char *argv[])
 {
 	const option options[] = {{"speed", required_argument, nullptr, 's'}, {nullptr, 0, nullptr, 0}};
 	long speed = 0;
-	if (getopt_long(argc, argv, "s:", options, nullptr) == 's')
+	if (getopt_long(argc, argv, "s:", options, nullptr) == 's') {
 		speed = std::strtol(optarg, nullptr, 10);
-	else
+	} else {
+		std::puts(argv[0]);
 		std::exit(1);
+	}
 	int fd = open(argv[0], O_RDWR);
 	if (fd >= 0)
 		fd = fcntl(fd, F_DUPFD, 3);
