@@ -1,0 +1,135 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The check on a LAVA farm: brings up lava/host/farm in STATE-DIR (and stops it on any exit) and
+# runs docs/farm.md's recipe against it as a farm's user would: its test action, after the
+# emulated highbank's deploy and boot (lava/emulated/job.yaml), and its lavacli commands, with the
+# farm's URL, user and token, and this repository as the definitions' repository. The job goes in
+# twice at once, so that each worker gets one. Fails on a rejected submission, a job that did not
+# complete, both jobs on one worker, a definition not from the repository's head, and a test case
+# of either program failed, missing or without its measurement.
+# Usage: farm-check.sh SOURCE-DIR STATE-DIR   (as root)
+set -u
+source=$(cd "$1" && pwd)
+state=$2
+doc=$source/docs/farm.md
+tmp=$(mktemp -d)
+runs=
+# The farm is stopped however this ends; a stop that leaves anything behind fails the test.
+trap 'code=$?; [ -z "$runs" ] || kill $runs 2>/dev/null; sh "$source/lava/host/farm" stop "$state" || code=1
+	rm -rf "$tmp"; exit $code' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+fail() {
+	echo "FAIL: $*"
+	exit 1
+}
+# block FIRST: the indented display of docs/farm.md whose first line starts with FIRST, without
+# its indent, up to the first line indented less.
+block() {
+	awk -v first="$1" '
+		function indent(line) { match(line, /^ */); return RLENGTH }
+		!found { text = $0; sub(/^ +/, "", text); if (indent($0) >= 4 && index(text, first) == 1) { found = 1; depth = indent($0); print text }; next }
+		/^ *$/ { next }
+		indent($0) < depth { exit }
+		{ print substr($0, depth + 1) }
+	' "$doc"
+}
+# The worker fetches the definition from the committed tree, as a farm's does.
+head=$(git -C "$source" rev-parse -q --verify HEAD) ||
+	fail "$source is no git repository with a commit, where the worker takes the definition from"
+repository=https://git.example.org/spi-xfer-check.git
+block "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
+grep -q "file://$source" "$tmp/test-action" || fail "docs/farm.md has no test action with the repository $repository"
+block "lavacli identities add" >"$tmp/recipe"
+grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml"
+
+sh "$source/board/lava-job" "$tmp/board" >"$tmp/board.log" 2>&1 || { cat "$tmp/board.log"; fail "board/lava-job"; }
+{
+	sed '/^- test:/,$d' "$tmp/board/job.yaml"
+	cat "$tmp/test-action"
+} >"$tmp/job.yaml"
+
+began=$(date +%s)
+sh "$source/lava/host/farm" start "$state" || fail "the farm did not start"
+. "$state/farm.env"
+export XDG_CONFIG_HOME
+# The identity once, then the rest of the commands for each job at once.
+head -n 1 "$tmp/recipe" | sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" -e "s| --username USER | --username $LAVA_USER |" \
+	-e "s| --token TOKEN | --token $LAVA_TOKEN |" >"$tmp/identity"
+grep -q -- "--uri $LAVA_URI --username $LAVA_USER --token $LAVA_TOKEN default" "$tmp/identity" ||
+	fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\""
+sh "$tmp/identity" || fail "docs/farm.md's identity: $(cat "$tmp/identity")"
+tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
+submitted=$(date +%s)
+timeout -k 10 420 sh "$tmp/submit" >"$tmp/out-1" 2>&1 &
+run1=$!
+timeout -k 10 420 sh "$tmp/submit" >"$tmp/out-2" 2>&1 &
+run2=$!
+runs="$run1 $run2"
+wait $run1
+echo $? >"$tmp/status-1"
+wait $run2
+echo $? >"$tmp/status-2"
+runs=
+echo "# the farm up in $((submitted - began)) s, both jobs done in $(($(date +%s) - submitted)) s"
+for n in 1 2; do
+	device=$(sed -n 's/^device *: //p' "$tmp/out-$n")
+	worker=
+	[ -z "$device" ] || worker=$(lavacli devices show "$device" --yaml | sed -n 's/^worker: //p')
+	echo "$device $worker" >"$tmp/where-$n"
+done
+
+/usr/bin/python3 - "$tmp" "$head" "file://$source" <<'EOF'
+import re, sys, yaml
+tmp, head, repository = sys.argv[1:]
+wanted = ["exit-status", "spi-mode", "bits-per-word", "max-speed-hz", "dump"]
+units = {"spi-mode": "mode", "bits-per-word": "bits", "max-speed-hz": "Hz"}
+suites = ["0_spi-xfer-check", "1_spi-xfer-check-long"]
+failed = 0
+def verdict(ok, text):
+    global failed
+    print("%s: %s" % ("PASS" if ok else "FAIL", text))
+    failed += not ok
+workers = set()
+for n in "12":
+    status = open("%s/status-%s" % (tmp, n)).read().strip()
+    out = open("%s/out-%s" % (tmp, n)).read()
+    device, _, worker = open("%s/where-%s" % (tmp, n)).read().strip().partition(" ")
+    show = dict(m.groups() for m in re.finditer(r"^(\w[\w -]*?) +: (.*)$", out, re.M))
+    job = show.get("id", "")
+    name = "job %s (%s on %s)" % (job or "?", device or "no device", worker or "no worker")
+    if status != "0" or not job.isdigit():
+        verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
+        continue
+    verdict(show.get("Health") == "Complete", "%s: health %s" % (name, show.get("Health")))
+    workers.add(worker)
+    start = re.search(r"^- ", out, re.M)
+    results = yaml.safe_load(out[start.start():]) if start else []
+    found = {(r["suite"], r["name"]): r for r in results}
+    for suite in suites:
+        for case in wanted:
+            r = found.get((suite, case))
+            text = "%s: %s/%s %s" % (name, suite, case, r["result"] if r else "missing")
+            ok = r is not None and r["result"] == "pass"
+            if r and case in units:
+                text += " %s %s" % (r["measurement"], r["unit"])
+                ok = ok and r["measurement"] not in (None, "None", "") and r["unit"] == units[case]
+            verdict(ok, text)
+    fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
+               for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
+    verdict(len(fetched) == len(suites) and all(f.get("commit") == head and f.get("repository") == repository
+                                                for f in fetched),
+            "%s: the definitions from %s at %s: %s" % (name, repository, head[:12],
+                                                      ", ".join("%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched) or "none fetched"))
+verdict(len(workers) == 2 and "" not in workers, "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
+sys.exit(1 if failed else 0)
+EOF
+status=$?
+if [ $status -ne 0 ]; then
+	for n in 1 2; do
+		job=$(sed -n 's/^id *: //p' "$tmp/out-$n")
+		[ -z "$job" ] || { echo "# the end of job $job's log:"; lavacli jobs logs "$job" | tail -n 40; }
+	done
+fi
+exit $status
