@@ -7,6 +7,7 @@
 # twice at once, so that each worker gets one. Fails on a rejected submission, a job that did not
 # complete, both jobs on one worker, a definition not from the repository's head, and a test case
 # of either program failed, missing or without its measurement.
+# Killed outright (SIGKILL), it cannot stop the farm: its next run does, or lava/host/farm stop.
 # Usage: farm-check.sh SOURCE-DIR STATE-DIR   (as root)
 set -u
 source=$(cd "$1" && pwd)
@@ -29,7 +30,12 @@ fail() {
 block() {
 	awk -v first="$1" '
 		function indent(line) { match(line, /^ */); return RLENGTH }
-		!found { text = $0; sub(/^ +/, "", text); if (indent($0) >= 4 && index(text, first) == 1) { found = 1; depth = indent($0); print text }; next }
+		!found {
+			text = $0
+			sub(/^ +/, "", text)
+			if (indent($0) >= 4 && index(text, first) == 1) { found = 1; depth = indent($0); print text }
+			next
+		}
 		/^ *$/ { next }
 		indent($0) < depth { exit }
 		{ print substr($0, depth + 1) }
@@ -40,11 +46,15 @@ head=$(git -C "$source" rev-parse -q --verify HEAD) ||
 	fail "$source is no git repository with a commit, where the worker takes the definition from"
 repository=https://git.example.org/spi-xfer-check.git
 block "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
-grep -q "file://$source" "$tmp/test-action" || fail "docs/farm.md has no test action with the repository $repository"
+grep -q "file://$source" "$tmp/test-action" ||
+	fail "docs/farm.md has no test action with the repository $repository"
 block "lavacli identities add" >"$tmp/recipe"
 grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml"
 
-sh "$source/board/lava-job" "$tmp/board" >"$tmp/board.log" 2>&1 || { cat "$tmp/board.log"; fail "board/lava-job"; }
+sh "$source/board/lava-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
+	cat "$tmp/board.log"
+	fail "board/lava-job"
+}
 {
 	sed '/^- test:/,$d' "$tmp/board/job.yaml"
 	cat "$tmp/test-action"
@@ -55,8 +65,8 @@ sh "$source/lava/host/farm" start "$state" || fail "the farm did not start"
 . "$state/farm.env"
 export XDG_CONFIG_HOME
 # The identity once, then the rest of the commands for each job at once.
-head -n 1 "$tmp/recipe" | sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" -e "s| --username USER | --username $LAVA_USER |" \
-	-e "s| --token TOKEN | --token $LAVA_TOKEN |" >"$tmp/identity"
+head -n 1 "$tmp/recipe" | sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" \
+	-e "s| --username USER | --username $LAVA_USER |" -e "s| --token TOKEN | --token $LAVA_TOKEN |" >"$tmp/identity"
 grep -q -- "--uri $LAVA_URI --username $LAVA_USER --token $LAVA_TOKEN default" "$tmp/identity" ||
 	fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\""
 sh "$tmp/identity" || fail "docs/farm.md's identity: $(cat "$tmp/identity")"
@@ -102,11 +112,14 @@ for n in "12":
     if status != "0" or not job.isdigit():
         verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
         continue
-    verdict(show.get("Health") == "Complete", "%s: health %s" % (name, show.get("Health")))
     workers.add(worker)
     start = re.search(r"^- ", out, re.M)
     results = yaml.safe_load(out[start.start():]) if start else []
     found = {(r["suite"], r["name"]): r for r in results}
+    # Where a job did not complete, LAVA's own result for it says why.
+    why = found.get(("lava", "job"), {}).get("metadata", {}).get("error_msg", "").strip()
+    health = show.get("Health")
+    verdict(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
     for suite in suites:
         for case in wanted:
             r = found.get((suite, case))
@@ -118,18 +131,21 @@ for n in "12":
             verdict(ok, text)
     fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
                for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
-    verdict(len(fetched) == len(suites) and all(f.get("commit") == head and f.get("repository") == repository
-                                                for f in fetched),
-            "%s: the definitions from %s at %s: %s" % (name, repository, head[:12],
-                                                      ", ".join("%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched) or "none fetched"))
-verdict(len(workers) == 2 and "" not in workers, "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
+    sources = ["%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched]
+    verdict(len(fetched) == len(suites) and set(sources) == {"%s at %s" % (repository, head[:12])}
+            and all(f.get("commit") == head for f in fetched),
+            "%s: the definitions from %s (the head: %s)" % (name, ", ".join(sources) or "nowhere", head[:12]))
+verdict(len(workers) == 2 and "" not in workers,
+        "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
 sys.exit(1 if failed else 0)
 EOF
 status=$?
 if [ $status -ne 0 ]; then
 	for n in 1 2; do
 		job=$(sed -n 's/^id *: //p' "$tmp/out-$n")
-		[ -z "$job" ] || { echo "# the end of job $job's log:"; lavacli jobs logs "$job" | tail -n 40; }
+		[ -n "$job" ] || continue
+		echo "# what the board of job $job printed:"
+		lavacli jobs logs --no-follow --filters target "$job" | tail -n 60
 	done
 fi
 exit $status
