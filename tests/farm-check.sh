@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The check on a LAVA farm: brings up lava/host/farm in STATE-DIR (and stops it on any exit) and
 # runs docs/farm.md's recipe against it as a farm's user would: its test action, after the
-# emulated highbank's deploy and boot (lava/emulated/job.yaml), and its lavacli commands, with the
+# emulated highbank's deploy and boot (lava/data/job.yaml), and its lavacli commands, with the
 # farm's URL, user and token, and this repository as the definitions' repository. The job goes in
 # twice at once, so that each worker gets one. Fails on a rejected submission, a job that did not
 # complete, both jobs on one worker, a definition not from the repository's head, and a test case
@@ -51,9 +51,9 @@ grep -q "file://$source" "$tmp/test-action" ||
 block "lavacli identities add" >"$tmp/recipe"
 grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml"
 
-sh "$source/board/lava-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
+sh "$source/lava/host/make-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
 	cat "$tmp/board.log"
-	fail "board/lava-job"
+	fail "lava/host/make-job"
 }
 {
 	sed '/^- test:/,$d' "$tmp/board/job.yaml"
