@@ -10,7 +10,12 @@ source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 if [ -z "${CONTAINED:-}" ]; then
 	[ "$(id -u)" -eq 0 ] && own= || own="--user --map-root-user"
-	unshare $own --mount true 2>/dev/null || { echo "SKIP: no mount namespace may be made here"; exit 77; }
+	# Where every test is asked for, a machine that cannot run this one fails it.
+	if ! unshare $own --mount true 2>/dev/null; then
+		[ -z "${SPI_XFER_ALL_TESTS:-}" ] || { echo "FAIL: no mount namespace may be made here"; exit 1; }
+		echo "SKIP: no mount namespace may be made here"
+		exit 77
+	fi
 	exec env CONTAINED=1 unshare $own --mount --propagation private sh "$0" "$@"
 fi
 
