@@ -16,6 +16,7 @@ page=$source/man/spi-xfer-check.1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$source/tests/judge.sh"
+. "$source/tests/documents.sh"
 pass() {
 	passed=$((passed + 1))
 	echo "PASS: $*"
@@ -23,17 +24,6 @@ pass() {
 fail() {
 	failed=$((failed + 1))
 	echo "FAIL: $*"
-}
-# block FILE FIRST: the display in FILE whose first line is FIRST after its indent, without that
-# indent, up to the first line indented less; blank lines inside it are kept.
-block() {
-	awk -v first="$2" '
-		function indent(line) { match(line, /^ */); return RLENGTH }
-		!found { text = $0; sub(/^ +/, "", text); if (text == first) { found = 1; depth = indent($0); print text }; next }
-		/^ *$/ { blanks++; next }
-		indent($0) < depth { exit }
-		{ for (; blanks > 0; blanks--) print ""; print substr($0, depth + 1) }
-	' "$1"
 }
 # joined FILE: FILE as one line, each run of blanks and line ends made one blank, so that a quoted
 # text broken across lines is found whole.

@@ -25,30 +25,17 @@ fail() {
 	echo "FAIL: $*"
 	exit 1
 }
-# block FIRST: the indented display of docs/farm.md whose first line starts with FIRST, without
-# its indent, up to the first line indented less.
-block() {
-	awk -v first="$1" '
-		function indent(line) { match(line, /^ */); return RLENGTH }
-		!found {
-			text = $0
-			sub(/^ +/, "", text)
-			if (indent($0) >= 4 && index(text, first) == 1) { found = 1; depth = indent($0); print text }
-			next
-		}
-		/^ *$/ { next }
-		indent($0) < depth { exit }
-		{ print substr($0, depth + 1) }
-	' "$doc"
-}
+. "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
 	fail "$source is no git repository with a commit, where the worker takes the definition from"
 repository=https://git.example.org/spi-xfer-check.git
-block "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
+block "$doc" "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
 grep -q "file://$source" "$tmp/test-action" ||
 	fail "docs/farm.md has no test action with the repository $repository"
-block "lavacli identities add" >"$tmp/recipe"
+identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
+block "$doc" "$identity" >"$tmp/recipe"
+[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\""
 grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml"
 
 sh "$source/lava/host/make-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
