@@ -1,17 +1,33 @@
 # SPDX-License-Identifier: MIT
 # A Debian package of the installed programs and page. The programs are static, so it depends on
-# nothing; its architecture is the target's.
-set(debian_architectures armv7l:armhf aarch64:arm64 x86_64:amd64)
-foreach(pair IN LISTS debian_architectures)
-	string(REPLACE ":" ";" pair "${pair}")
-	list(GET pair 0 processor)
-	if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
-		list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+# nothing. Its architecture, which the tests go by too, is the target's Debian architecture:
+# dpkg's own on a native build (an armhf build chroot on an arm64 machine says armv8l, dpkg
+# armhf), else the one that the toolchain's processor names. A processor of no known architecture
+# makes no package.
+set(debian_architecture)
+if(NOT CMAKE_CROSSCOMPILING)
+	find_program(DPKG dpkg)
+	if(DPKG)
+		execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
+			OUTPUT_STRIP_TRAILING_WHITESPACE)
 	endif()
-endforeach()
+endif()
+if(NOT debian_architecture)
+	set(debian_architectures "^armv[78]l$:armhf" "^aarch64$:arm64" "^(x86_64|amd64)$:amd64" "^i[3-6]86$:i386"
+		"^riscv64$:riscv64" "^ppc64le$:ppc64el" "^s390x$:s390x" "^mips64el$:mips64el" "^loongarch64$:loong64")
+	foreach(pair IN LISTS debian_architectures)
+		string(REPLACE ":" ";" pair "${pair}")
+		list(GET pair 0 processor)
+		if(CMAKE_SYSTEM_PROCESSOR MATCHES "${processor}")
+			list(GET pair 1 debian_architecture)
+		endif()
+	endforeach()
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
 
 # The changelog, the licence in Debian's machine-readable form, both made from the project's own
-# files, and the one lintian override.
+# files, and the one lintian override: Debian's files, which only the package carries (the
+# component debian, which a plain install leaves out).
 gzip_file(${PROJECT_SOURCE_DIR}/CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
 file(STRINGS LICENSE license_lines)
 list(FILTER license_lines INCLUDE REGEX "^Copyright \\(c\\) ")
@@ -24,7 +40,7 @@ string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
 string(REPLACE "\n" "\n " license " ${license}")
 configure_file(packaging/copyright.in copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-	DESTINATION ${CMAKE_INSTALL_DOCDIR})
+	DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 # lintian knows no static-pie executable: it takes one, which needs no library, for a shared
 # library lacking its prerequisites. That tag says the same as the static one, for such a build.
 if(SPI_XFER_STATIC_PIE)
@@ -36,11 +52,15 @@ else()
 endif()
 configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-	RENAME spi-xfer-check)
+	RENAME spi-xfer-check COMPONENT debian EXCLUDE_FROM_ALL)
 add_custom_target(documents ALL
 	DEPENDS ${PROJECT_BINARY_DIR}/spi-xfer-check.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 
 set(CPACK_GENERATOR DEB)
+# One package of what a plain install gives and of Debian's files.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs debian)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME spi-xfer-check)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "spi-xfer-check")
