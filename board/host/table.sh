@@ -9,9 +9,10 @@ boards() {
 	grep -v -e '^#' -e '^$' "$BOARD_TABLE" | awk '{ print $1, $2 }'
 }
 
-# select_board MACHINE [FLAVOUR]: sets the board's fields (machine flavour load tree patch modules
-# console memory cpus nic device controller loopback) and board, its name; without a FLAVOUR, the
-# machine's first. Fails, saying which boards there are, for a board not in the table.
+# select_board MACHINE [FLAVOUR]: sets the board's fields (machine flavour arch cpu load tree patch
+# modules console memory cpus nic device controller loopback), board, its name, and qemu, the
+# QEMU that runs it; without a FLAVOUR, the machine's first. Fails, saying which boards there
+# are, for a board not in the table.
 select_board() {
 	row=$(grep -v -e '^#' -e '^$' "$BOARD_TABLE" | awk -v m="$1" -v f="${2:-}" \
 		'$1 == m && (f == "" || $2 == f) { print; exit }')
@@ -20,9 +21,15 @@ select_board() {
 		boards | sed 's/^/  /' >&2
 		return 1
 	fi
-	read -r machine flavour load tree patch modules console memory cpus nic device controller loopback <<EOF_ROW
+	read -r machine flavour arch cpu load tree patch modules console memory cpus nic device controller loopback <<EOF_ROW
 $row
 EOF_ROW
 	modules=$(echo "$modules" | tr ',' ' ')
 	board=$machine-$flavour
+	[ "$arch" = arm64 ] && qemu=qemu-system-aarch64 || qemu=qemu-system-arm
+}
+
+# make_board BUILD-DIR: the selected board's images, made by the build system of BUILD-DIR.
+make_board() {
+	made_log=$(cmake --build "$1" --target "board-$board" 2>&1) || { echo "$made_log" >&2; return 1; }
 }

@@ -1,0 +1,34 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The board's boot removes nothing it did not make: with an empty RESULTS argument, or a RESULTS
+# that is there already (here another user's directory), it refuses before the board starts, and
+# what was there stays.
+# Usage: boot-arguments.sh SOURCE-DIR BUILD-DIR   (with the highbank's images made)
+set -u
+source=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+. "$source/tests/judge.sh"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/cases" "$tmp/here" "$tmp/theirs"
+echo true >"$tmp/cases/001"
+: >"$tmp/here/kept"
+: >"$tmp/theirs/kept"
+chown -R nobody "$tmp/theirs"
+
+# refuses NAME RESULTS: boot run from $tmp/here with RESULTS fails and leaves both files.
+refuses() {
+	(cd "$tmp/here" && timeout 60 sh "$source/board/host/boot" -B "$build" highbank armmp "$tmp/cases" "$2") \
+		>"$tmp/out" 2>&1
+	status=$?
+	if [ $status -ne 0 ] && [ -e "$tmp/here/kept" ] && [ -e "$tmp/theirs/kept" ]; then
+		pass "$1: refused ($(head -n 1 "$tmp/out")), nothing removed"
+	else
+		fail "$1: status $status, $(ls "$tmp/here" "$tmp/theirs" | tr '\n' ' ')"
+		cat "$tmp/out"
+	fi
+}
+refuses "an empty results directory" ""
+refuses "another user's directory as the results" "$tmp/theirs"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
