@@ -21,26 +21,23 @@ trap 'code=$?; [ -z "$runs" ] || kill $runs 2>/dev/null; sh "$source/lava/host/f
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-fail() {
-	echo "FAIL: $*"
-	exit 1
-}
+. "$source/tests/judge.sh"
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
-	fail "$source is no git repository with a commit, where the worker takes the definition from"
+	fail "$source is no git repository with a commit, where the worker takes the definition from" || exit
 repository=https://git.example.org/spi-xfer-check.git
 block "$doc" "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
 grep -q "file://$source" "$tmp/test-action" ||
-	fail "docs/farm.md has no test action with the repository $repository"
+	fail "docs/farm.md has no test action with the repository $repository" || exit
 identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
 block "$doc" "$identity" >"$tmp/recipe"
-[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\""
-grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml"
+[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
+grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
 
 sh "$source/lava/host/make-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
 	cat "$tmp/board.log"
-	fail "lava/host/make-job"
+	fail "lava/host/make-job" || exit
 }
 {
 	sed '/^- test:/,$d' "$tmp/board/job.yaml"
@@ -48,15 +45,15 @@ sh "$source/lava/host/make-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
 } >"$tmp/job.yaml"
 
 began=$(date +%s)
-sh "$source/lava/host/farm" start "$state" || fail "the farm did not start"
+sh "$source/lava/host/farm" start "$state" || fail "the farm did not start" || exit
 . "$state/farm.env"
 export XDG_CONFIG_HOME
 # The identity once, then the rest of the commands for each job at once.
 head -n 1 "$tmp/recipe" | sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" \
 	-e "s| --username USER | --username $LAVA_USER |" -e "s| --token TOKEN | --token $LAVA_TOKEN |" >"$tmp/identity"
 grep -q -- "--uri $LAVA_URI --username $LAVA_USER --token $LAVA_TOKEN default" "$tmp/identity" ||
-	fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\""
-sh "$tmp/identity" || fail "docs/farm.md's identity: $(cat "$tmp/identity")"
+	fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\"" || exit
+sh "$tmp/identity" || fail "docs/farm.md's identity: $(cat "$tmp/identity")" || exit
 tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
 submitted=$(date +%s)
 timeout -k 10 420 sh "$tmp/submit" >"$tmp/out-1" 2>&1 &
