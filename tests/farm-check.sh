@@ -74,55 +74,7 @@ for n in 1 2; do
 	echo "$device $worker" >"$tmp/where-$n"
 done
 
-/usr/bin/python3 - "$tmp" "$head" "file://$source" <<'EOF'
-import re, sys, yaml
-tmp, head, repository = sys.argv[1:]
-wanted = ["exit-status", "spi-mode", "bits-per-word", "max-speed-hz", "dump"]
-units = {"spi-mode": "mode", "bits-per-word": "bits", "max-speed-hz": "Hz"}
-suites = ["0_spi-xfer-check", "1_spi-xfer-check-long"]
-failed = 0
-def verdict(ok, text):
-    global failed
-    print("%s: %s" % ("PASS" if ok else "FAIL", text))
-    failed += not ok
-workers = set()
-for n in "12":
-    status = open("%s/status-%s" % (tmp, n)).read().strip()
-    out = open("%s/out-%s" % (tmp, n)).read()
-    device, _, worker = open("%s/where-%s" % (tmp, n)).read().strip().partition(" ")
-    show = dict(m.groups() for m in re.finditer(r"^(\w[\w -]*?) +: (.*)$", out, re.M))
-    job = show.get("id", "")
-    name = "job %s (%s on %s)" % (job or "?", device or "no device", worker or "no worker")
-    if status != "0" or not job.isdigit():
-        verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
-        continue
-    workers.add(worker)
-    start = re.search(r"^- ", out, re.M)
-    results = yaml.safe_load(out[start.start():]) if start else []
-    found = {(r["suite"], r["name"]): r for r in results}
-    # Where a job did not complete, LAVA's own result for it says why.
-    why = found.get(("lava", "job"), {}).get("metadata", {}).get("error_msg", "").strip()
-    health = show.get("Health")
-    verdict(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
-    for suite in suites:
-        for case in wanted:
-            r = found.get((suite, case))
-            text = "%s: %s/%s %s" % (name, suite, case, r["result"] if r else "missing")
-            ok = r is not None and r["result"] == "pass"
-            if r and case in units:
-                text += " %s %s" % (r["measurement"], r["unit"])
-                ok = ok and r["measurement"] not in (None, "None", "") and r["unit"] == units[case]
-            verdict(ok, text)
-    fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
-               for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
-    sources = ["%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched]
-    verdict(len(fetched) == len(suites) and set(sources) == {"%s at %s" % (repository, head[:12])}
-            and all(f.get("commit") == head for f in fetched),
-            "%s: the definitions from %s (the head: %s)" % (name, ", ".join(sources) or "nowhere", head[:12]))
-verdict(len(workers) == 2 and "" not in workers,
-        "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
-sys.exit(1 if failed else 0)
-EOF
+/usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source"
 status=$?
 if [ $status -ne 0 ]; then
 	for n in 1 2; do
