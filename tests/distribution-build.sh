@@ -10,11 +10,7 @@ source=$1
 compiler=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() {
-	echo "FAIL: $*"
-	failed=1
-}
+. "$(dirname "$0")/judge.sh"
 
 if ! cmake -S "$source" -B "$tmp/build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS=-Wpadded \
 	-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 || ! cmake --build "$tmp/build" --parallel >>"$tmp/log" 2>&1; then
@@ -23,12 +19,12 @@ if ! cmake -S "$source" -B "$tmp/build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE
 elif ! grep -q 'warning: padding' "$tmp/log"; then
 	fail "the compiler did not warn, so the build proves nothing"
 else
-	echo "PASS: a build whose compiler warns goes on"
+	pass "a build whose compiler warns goes on"
 fi
 built=$(cd "$tmp/build" && find . -type f -perm -u+x ! -path '*/CMakeFiles/*' | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 if [ "$built" = "spi-xfer-check spi-xfer-check-long " ]; then
-	echo "PASS: testing off builds the two programs alone"
+	pass "testing off builds the two programs alone"
 else
 	fail "testing off built: $built"
 fi
-exit $failed
+[ $failed -eq 0 ]

@@ -17,14 +17,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$source/tests/judge.sh"
 . "$source/tests/documents.sh"
-pass() {
-	passed=$((passed + 1))
-	echo "PASS: $*"
-}
-fail() {
-	failed=$((failed + 1))
-	echo "FAIL: $*"
-}
 # joined FILE: FILE as one line, each run of blanks and line ends made one blank, so that a quoted
 # text broken across lines is found whole.
 joined() { tr -s ' \n' '  ' <"$1"; }

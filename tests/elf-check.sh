@@ -14,41 +14,35 @@ objdump=$2
 file_type=$3
 linkage=$4
 shift 4
-failed=0
-
-fail() {
-	echo "FAIL: $program: $*"
-	failed=1
-}
+. "$(dirname "$0")/judge.sh"
 
 description=$(file -b "$program")
 case "$description" in
 "$file_type"*"$linkage"*) ;;
-*) fail "file says: $description" ;;
+*) fail "$program: file says: $description" ;;
 esac
 for line in "$@"; do
-	readelf -A "$program" | grep -qF "$line" || fail "readelf -A lacks '$line'"
+	readelf -A "$program" | grep -qF "$line" || fail "$program: readelf -A lacks '$line'"
 done
 
 segments=$(readelf -lW "$program")
-echo "$segments" | grep -q INTERP && fail "has a program interpreter"
-echo "$segments" | grep -q GNU_RELRO || fail "no RELRO segment"
-echo "$segments" | grep -E '^ *GNU_STACK' | grep -q 'RWE' && fail "executable stack"
-echo "$segments" | grep -q GNU_STACK || fail "no GNU_STACK segment: the stack's protection is left to the loader"
+echo "$segments" | grep -q INTERP && fail "$program: has a program interpreter"
+echo "$segments" | grep -q GNU_RELRO || fail "$program: no RELRO segment"
+echo "$segments" | grep -E '^ *GNU_STACK' | grep -q 'RWE' && fail "$program: executable stack"
+echo "$segments" | grep -q GNU_STACK || fail "$program: no GNU_STACK segment: the stack's protection is left to the loader"
 
 type=$(readelf -hW "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
 if [ "$linkage" = "static-pie linked" ]; then
-	[ "$type" = DYN ] || fail "static-pie, yet of type $type"
-	readelf -dW "$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "relocations not bound at start"
+	[ "$type" = DYN ] || fail "$program: static-pie, yet of type $type"
+	readelf -dW "$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$program: relocations not bound at start"
 else
-	[ "$type" = EXEC ] || fail "type $type"
+	[ "$type" = EXEC ] || fail "$program: type $type"
 fi
 
 # The program's own code, not the C library's: the frame buffers are on the stack and guarded,
 # and printf goes through its checking form.
 "$objdump" -d "$program" | awk '/<_Z19exchange_test_framei>:$/, /^$/' | grep -q '__stack_chk_fail' ||
-	fail "exchange_test_frame has no stack protector"
-[ -z "$fortify" ] || nm "$program" | grep -qw '__printf_chk' || fail "printf is not fortified"
+	fail "$program: exchange_test_frame has no stack protector"
+[ -z "$fortify" ] || nm "$program" | grep -qw '__printf_chk' || fail "$program: printf is not fortified"
 
 [ "$failed" -eq 0 ] && echo "PASS: $program"
-exit "$failed"

@@ -21,26 +21,23 @@ trap 'code=$?; [ -z "$runs" ] || kill $runs 2>/dev/null; sh "$source/lava/host/f
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-fail() {
-	echo "FAIL: $*"
-	exit 1
-}
+. "$source/tests/judge.sh"
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
-	fail "$source is no git repository with a commit, where the worker takes the definition from"
+	fail "$source is no git repository with a commit, where the worker takes the definition from" || exit
 repository=https://git.example.org/spi-xfer-check.git
 block "$doc" "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
 grep -q "file://$source" "$tmp/test-action" ||
-	fail "docs/farm.md has no test action with the repository $repository"
+	fail "docs/farm.md has no test action with the repository $repository" || exit
 identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
 block "$doc" "$identity" >"$tmp/recipe"
-[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\""
-grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml"
+[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
+grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
 
 sh "$source/lava/host/make-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
 	cat "$tmp/board.log"
-	fail "lava/host/make-job"
+	fail "lava/host/make-job" || exit
 }
 {
 	sed '/^- test:/,$d' "$tmp/board/job.yaml"
@@ -48,15 +45,15 @@ sh "$source/lava/host/make-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
 } >"$tmp/job.yaml"
 
 began=$(date +%s)
-sh "$source/lava/host/farm" start "$state" || fail "the farm did not start"
+sh "$source/lava/host/farm" start "$state" || fail "the farm did not start" || exit
 . "$state/farm.env"
 export XDG_CONFIG_HOME
 # The identity once, then the rest of the commands for each job at once.
 head -n 1 "$tmp/recipe" | sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" \
 	-e "s| --username USER | --username $LAVA_USER |" -e "s| --token TOKEN | --token $LAVA_TOKEN |" >"$tmp/identity"
 grep -q -- "--uri $LAVA_URI --username $LAVA_USER --token $LAVA_TOKEN default" "$tmp/identity" ||
-	fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\""
-sh "$tmp/identity" || fail "docs/farm.md's identity: $(cat "$tmp/identity")"
+	fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\"" || exit
+sh "$tmp/identity" || fail "docs/farm.md's identity: $(cat "$tmp/identity")" || exit
 tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
 submitted=$(date +%s)
 timeout -k 10 420 sh "$tmp/submit" >"$tmp/out-1" 2>&1 &
@@ -77,55 +74,7 @@ for n in 1 2; do
 	echo "$device $worker" >"$tmp/where-$n"
 done
 
-/usr/bin/python3 - "$tmp" "$head" "file://$source" <<'EOF'
-import re, sys, yaml
-tmp, head, repository = sys.argv[1:]
-wanted = ["exit-status", "spi-mode", "bits-per-word", "max-speed-hz", "dump"]
-units = {"spi-mode": "mode", "bits-per-word": "bits", "max-speed-hz": "Hz"}
-suites = ["0_spi-xfer-check", "1_spi-xfer-check-long"]
-failed = 0
-def verdict(ok, text):
-    global failed
-    print("%s: %s" % ("PASS" if ok else "FAIL", text))
-    failed += not ok
-workers = set()
-for n in "12":
-    status = open("%s/status-%s" % (tmp, n)).read().strip()
-    out = open("%s/out-%s" % (tmp, n)).read()
-    device, _, worker = open("%s/where-%s" % (tmp, n)).read().strip().partition(" ")
-    show = dict(m.groups() for m in re.finditer(r"^(\w[\w -]*?) +: (.*)$", out, re.M))
-    job = show.get("id", "")
-    name = "job %s (%s on %s)" % (job or "?", device or "no device", worker or "no worker")
-    if status != "0" or not job.isdigit():
-        verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
-        continue
-    workers.add(worker)
-    start = re.search(r"^- ", out, re.M)
-    results = yaml.safe_load(out[start.start():]) if start else []
-    found = {(r["suite"], r["name"]): r for r in results}
-    # Where a job did not complete, LAVA's own result for it says why.
-    why = found.get(("lava", "job"), {}).get("metadata", {}).get("error_msg", "").strip()
-    health = show.get("Health")
-    verdict(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
-    for suite in suites:
-        for case in wanted:
-            r = found.get((suite, case))
-            text = "%s: %s/%s %s" % (name, suite, case, r["result"] if r else "missing")
-            ok = r is not None and r["result"] == "pass"
-            if r and case in units:
-                text += " %s %s" % (r["measurement"], r["unit"])
-                ok = ok and r["measurement"] not in (None, "None", "") and r["unit"] == units[case]
-            verdict(ok, text)
-    fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
-               for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
-    sources = ["%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched]
-    verdict(len(fetched) == len(suites) and set(sources) == {"%s at %s" % (repository, head[:12])}
-            and all(f.get("commit") == head for f in fetched),
-            "%s: the definitions from %s (the head: %s)" % (name, ", ".join(sources) or "nowhere", head[:12]))
-verdict(len(workers) == 2 and "" not in workers,
-        "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
-sys.exit(1 if failed else 0)
-EOF
+/usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source"
 status=$?
 if [ $status -ne 0 ]; then
 	for n in 1 2; do

@@ -8,11 +8,7 @@ set -u
 build=$1
 architecture=$2
 emulator=${3:-}
-failed=0
-fail() {
-	echo "FAIL: $*"
-	failed=1
-}
+. "$(dirname "$0")/judge.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -51,4 +47,3 @@ gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^spi-xfer-check ($(field Ver
 grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no licence"
 
 [ $failed -eq 0 ] && echo "PASS: $(basename "$deb")"
-exit $failed

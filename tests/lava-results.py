@@ -1,0 +1,107 @@
+# SPDX-License-Identifier: MIT
+# The one reader of LAVA's results of the test definition: every test case of both programs must
+# pass, each value reported with its measurement and unit. Prints a PASS or FAIL line for each,
+# and ends with 1 where one failed.
+# Usage: lava-results.py dispatcher LOG RESULT STATUS   (a lava-run job: its log, its
+#            result.yaml and lava-run's status)
+#        lava-results.py farm DIR HEAD REPOSITORY   (the two jobs of farm-check.sh, each in
+#            DIR/status-N, DIR/out-N, DIR/where-N; the definitions from REPOSITORY at HEAD)
+import re
+import sys
+
+import yaml
+
+SUITES = ["0_spi-xfer-check", "1_spi-xfer-check-long"]
+CASES = ["exit-status", "spi-mode", "bits-per-word", "max-speed-hz", "dump"]
+UNITS = {"spi-mode": "mode", "bits-per-word": "bits", "max-speed-hz": "Hz"}
+failed = 0
+
+
+def verdict(ok, text):
+    global failed
+    print("%s: %s" % ("PASS" if ok else "FAIL", text))
+    failed += not ok
+
+
+def cases(found, name=""):
+    """found: {(suite, case): (result, measurement, unit)}, as a job gave them."""
+    for suite in SUITES:
+        for case in CASES:
+            result, measurement, unit = found.get((suite, case), ("missing", None, None))
+            text = "%s%s/%s %s" % (name and name + ": ", suite, case, result)
+            ok = result == "pass"
+            if case in UNITS:
+                try:
+                    text += " %g %s" % (float(measurement), unit)
+                except (TypeError, ValueError):
+                    text += " without a measurement"
+                    ok = False
+                ok = ok and unit == UNITS[case]
+            verdict(ok, text)
+
+
+def dispatcher(log, result, status):
+    """lava-run's job: the test cases from its log, the job's verdict from result.yaml."""
+    found, target = {}, []
+    for line in open(log):
+        try:
+            record = yaml.safe_load(line)
+        except yaml.YAMLError:
+            continue
+        if not isinstance(record, dict):
+            continue
+        message = record.get("msg")
+        if record.get("lvl") == "results" and message.get("definition") in SUITES:
+            found[(message["definition"], message["case"])] = (
+                message["result"], message.get("measurement"), message.get("units"))
+        elif record.get("lvl") == "target":
+            target.append(str(message))
+    cases(found)
+    try:
+        job = yaml.safe_load(open(result))
+    except OSError:
+        job = {"result": "missing", "error_msg": "no result.yaml"}
+    verdict(job.get("result") == "pass", "the job (lava-run status %s): %s %s"
+            % (status, job.get("result"), job.get("error_msg", "")))
+    if failed:
+        print("What the board printed:")
+        print("\n".join(target[-80:]))
+
+
+def farm(tmp, head, repository):
+    """Two jobs on a farm, each as lavacli printed it: the job, then its results."""
+    workers = set()
+    for n in "12":
+        status = open("%s/status-%s" % (tmp, n)).read().strip()
+        out = open("%s/out-%s" % (tmp, n)).read()
+        device, _, worker = open("%s/where-%s" % (tmp, n)).read().strip().partition(" ")
+        show = dict(m.groups() for m in re.finditer(r"^(\w[\w -]*?) +: (.*)$", out, re.M))
+        job = show.get("id", "")
+        name = "job %s (%s on %s)" % (job or "?", device or "no device", worker or "no worker")
+        if status != "0" or not job.isdigit():
+            verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
+            continue
+        workers.add(worker)
+        start = re.search(r"^- ", out, re.M)
+        results = yaml.safe_load(out[start.start():]) if start else []
+        found = {(r["suite"], r["name"]): r for r in results}
+        # Where a job did not complete, LAVA's own result for it says why.
+        why = found.get(("lava", "job"), {}).get("metadata", {}).get("error_msg", "").strip()
+        health = show.get("Health")
+        verdict(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
+        cases({key: (r["result"], r.get("measurement"), r.get("unit")) for key, r in found.items()}, name)
+        fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
+                   for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
+        sources = ["%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched]
+        verdict(len(fetched) == len(SUITES) and set(sources) == {"%s at %s" % (repository, head[:12])}
+                and all(f.get("commit") == head for f in fetched),
+                "%s: the definitions from %s (the head: %s)" % (name, ", ".join(sources) or "nowhere", head[:12]))
+    verdict(len(workers) == 2 and "" not in workers,
+            "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
+
+
+readers = {"dispatcher": dispatcher, "farm": farm}
+if len(sys.argv) != 5 or sys.argv[1] not in readers:
+    sys.exit("usage: lava-results.py dispatcher LOG RESULT STATUS | farm DIR HEAD REPOSITORY")
+readers[sys.argv[1]](*sys.argv[2:])
+sys.exit(1 if failed else 0)
