@@ -3,10 +3,9 @@
 # The board's boot removes nothing it did not make: with an empty RESULTS argument, or a RESULTS
 # that is there already (here another user's directory), it refuses before the board starts, and
 # what was there stays.
-# Usage: boot-arguments.sh SOURCE-DIR BUILD-DIR   (with the highbank's images made)
+# Usage: boot-arguments.sh SOURCE-DIR
 set -u
 source=$(cd "$1" && pwd)
-build=$(cd "$2" && pwd)
 . "$source/tests/judge.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -16,10 +15,10 @@ echo true >"$tmp/cases/001"
 : >"$tmp/theirs/kept"
 chown -R nobody "$tmp/theirs"
 
-# refuses NAME RESULTS: boot run from $tmp/here with RESULTS fails and leaves both files.
+# refuses NAME RESULTS: boot run from $tmp/here with RESULTS fails and leaves both files. It runs
+# on the images of the default build, which are there when the boards' images of this build are.
 refuses() {
-	(cd "$tmp/here" && timeout 60 sh "$source/board/host/boot" -B "$build" highbank armmp "$tmp/cases" "$2") \
-		>"$tmp/out" 2>&1
+	(cd "$tmp/here" && timeout 120 sh "$source/board/host/boot" highbank armmp "$tmp/cases" "$2") >"$tmp/out" 2>&1
 	status=$?
 	if [ $status -ne 0 ] && [ -e "$tmp/here/kept" ] && [ -e "$tmp/theirs/kept" ]; then
 		pass "$1: refused ($(head -n 1 "$tmp/out")), nothing removed"

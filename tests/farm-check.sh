@@ -8,10 +8,12 @@
 # complete, both jobs on one worker, a definition not from the repository's head, and a test case
 # of either program failed, missing or without its measurement.
 # Killed outright (SIGKILL), it cannot stop the farm: its next run does, or lava/host/farm stop.
-# Usage: farm-check.sh SOURCE-DIR STATE-DIR   (as root)
+# Usage: farm-check.sh SOURCE-DIR STATE-DIR BUILD-DIR   (as root, with the highbank's images made
+# in BUILD-DIR)
 set -u
 source=$(cd "$1" && pwd)
 state=$2
+build=$3
 doc=$source/docs/farm.md
 tmp=$(mktemp -d)
 runs=
@@ -35,7 +37,7 @@ block "$doc" "$identity" >"$tmp/recipe"
 [ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
 grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
 
-sh "$source/lava/host/make-job" "$tmp/board" >"$tmp/board.log" 2>&1 || {
+sh "$source/lava/host/make-job" -B "$build" "$tmp/board" >"$tmp/board.log" 2>&1 || {
 	cat "$tmp/board.log"
 	fail "lava/host/make-job" || exit
 }

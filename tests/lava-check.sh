@@ -5,12 +5,13 @@
 # definition passed, for both programs, each value with its measurement and unit
 # (tests/lava-results.py). lava-run ends with 0 whatever the test cases gave: the job's verdict
 # is in result.yaml, the test cases' are the results in its log.
-# Usage: lava-check.sh SOURCE-DIR
+# Usage: lava-check.sh SOURCE-DIR BUILD-DIR   (with the highbank's images made in BUILD-DIR)
 set -u
 source=$1
+build=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-sh "$source/lava/host/make-job" "$tmp/job" || exit 1
+sh "$source/lava/host/make-job" -B "$build" "$tmp/job" || exit 1
 # The job's number names the dispatcher's scratch directory: each run has its own.
 lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" "$tmp/job/job.yaml" \
 	>"$tmp/log" 2>&1
