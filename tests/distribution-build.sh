@@ -1,9 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds as a distribution's build system does: no preset, no build type, testing off, and a
-# compiler that warns of something the project's compilers do not (-Wpadded stands in for a
-# newer compiler's new warning). The warning must not stop the build, and testing off must build
-# the two programs alone.
+# Builds as a distribution's build system does: no preset, no build type, testing off, its own
+# fortify level in CXXFLAGS, and a compiler that warns of something the project's compilers do
+# not (-Wpadded stands in for a newer compiler's new warning). The warning must not stop the
+# build, the distribution's level must be the one every compile has, testing off must build the
+# two programs alone, and an install into a root file system gives the programs and the manual,
+# none of Debian's files.
 # Usage: distribution-build.sh SOURCE-DIR COMPILER
 set -u
 source=$1
@@ -12,8 +14,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/judge.sh"
 
-if ! cmake -S "$source" -B "$tmp/build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS=-Wpadded \
-	-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 || ! cmake --build "$tmp/build" --parallel >>"$tmp/log" 2>&1; then
+if ! CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3 -Wpadded" cmake -S "$source" -B "$tmp/build" -DCMAKE_CXX_COMPILER="$compiler" \
+	-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 || ! cmake --build "$tmp/build" --parallel --verbose >>"$tmp/log" 2>&1; then
 	cat "$tmp/log"
 	fail "a build whose compiler warns stops"
 elif ! grep -q 'warning: padding' "$tmp/log"; then
@@ -21,10 +23,23 @@ elif ! grep -q 'warning: padding' "$tmp/log"; then
 else
 	pass "a build whose compiler warns goes on"
 fi
+levels=$({ grep -e ' -c ' "$tmp/log" | grep -o -e '-D_FORTIFY_SOURCE=[0-9]*'; grep -o '_FORTIFY_SOURCE.* redefined' "$tmp/log"; } |
+	sort | uniq -c | tr -s ' \n' '  ')
+case $levels in
+" 6 -D_FORTIFY_SOURCE=3 ") pass "the distribution's fortify level, and no other, in each of the six compiles" ;;
+*) fail "the fortify levels seen, each with its count: $levels" ;;
+esac
 built=$(cd "$tmp/build" && find . -type f -perm -u+x ! -path '*/CMakeFiles/*' | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 if [ "$built" = "spi-xfer-check spi-xfer-check-long " ]; then
 	pass "testing off builds the two programs alone"
 else
 	fail "testing off built: $built"
+fi
+DESTDIR=$tmp/root cmake --install "$tmp/build" --prefix /usr >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the install"; }
+installed=$(cd "$tmp/root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+if [ "$installed" = "usr/bin/spi-xfer-check usr/bin/spi-xfer-check-long usr/share/man/man1/spi-xfer-check-long.1.gz usr/share/man/man1/spi-xfer-check.1.gz " ]; then
+	pass "an install gives the programs and the manual alone"
+else
+	fail "an install gives: $installed"
 fi
 [ $failed -eq 0 ]
