@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The one reader of the table of boards, board/data/boards. Sourced from the project's top
-# directory by the scripts that make, boot and check the boards, by the benches and by the LAVA
-# job's maker; CMake lists the boards through it too.
+# The one reader of the table of boards, board/data/boards. Sourced by the scripts that make, boot
+# and check the boards, by the benches and by the LAVA job's maker, which call its functions from
+# the project's top directory (build_tree before they go there); CMake lists the boards through it
+# too.
 BOARD_TABLE=board/data/boards
 
 # boards: each board's machine and flavour, one board a line.
@@ -32,4 +33,14 @@ EOF_ROW
 # make_board BUILD-DIR: the selected board's images, made by the build system of BUILD-DIR.
 make_board() {
 	made_log=$(cmake --build "$1" --target "board-$board" 2>&1) || { echo "$made_log" >&2; return 1; }
+}
+
+# build_tree [-B BUILD-DIR ...]: sets build, the build tree whose programs and board images a
+# script uses, to BUILD-DIR, by default build/armhf, as a full path from where the caller is; true
+# when -B was given, so that the caller shifts those two words.
+build_tree() {
+	build=build/armhf
+	[ "${1:-}" != -B ] || build=${2:?-B needs a build directory}
+	case $build in /*) ;; *) build=$PWD/$build ;; esac
+	[ "${1:-}" = -B ]
 }
