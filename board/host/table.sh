@@ -11,7 +11,7 @@ boards() {
 }
 
 # select_board MACHINE [FLAVOUR]: sets the board's fields (machine flavour arch cpu load tree patch
-# modules console memory cpus nic device controller loopback), board, its name, and qemu, the
+# modules console memory cpus nic attach device controller loopback), board, its name, and qemu, the
 # QEMU that runs it; without a FLAVOUR, the machine's first. Fails, saying which boards there
 # are, for a board not in the table.
 select_board() {
@@ -22,7 +22,7 @@ select_board() {
 		boards | sed 's/^/  /' >&2
 		return 1
 	fi
-	read -r machine flavour arch cpu load tree patch modules console memory cpus nic device controller loopback <<EOF_ROW
+	read -r machine flavour arch cpu load tree patch modules console memory cpus nic attach device controller loopback <<EOF_ROW
 $row
 EOF_ROW
 	modules=$(echo "$modules" | tr ',' ' ')
