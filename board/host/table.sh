@@ -26,6 +26,7 @@ select_board() {
 $row
 EOF_ROW
 	modules=$(echo "$modules" | tr ',' ' ')
+	[ "$modules" != - ] || modules=
 	board=$machine-$flavour
 	[ "$arch" = arm64 ] && qemu=qemu-system-aarch64 || qemu=qemu-system-arm
 }
