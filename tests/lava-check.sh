@@ -8,7 +8,7 @@
 # Usage: lava-check.sh SOURCE-DIR
 set -u
 source=$1
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 sh "$source/lava/host/make-job" "$tmp/job" || exit 1
 # The job's number names the dispatcher's scratch directory: each run has its own.

@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
 	echo "SKIP: stop is root's: run as root"
 	exit 77
 fi
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 sleeps=
 trap 'for p in $sleeps; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
 # nobody can reach the directories planted here.
