@@ -14,8 +14,9 @@ if [ "$(id -u)" -ne 0 ]; then
 	exit 77
 fi
 tmp=$(mktemp -d) || exit 1
-sleeps=
-trap 'for p in $sleeps; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
+# Each process it started, as PID:START, ended at the end if it is still that process.
+started=
+trap 'for p in $started; do ! asleep "${p%:*}" "${p#*:}" || kill -KILL "${p%:*}"; done; rm -rf "$tmp"' EXIT
 # nobody can reach the directories planted here.
 chmod 755 "$tmp"
 
@@ -32,9 +33,9 @@ sleeper() {
 		setsid sleep 300 &
 	fi
 	pid=$!
-	sleeps="$sleeps $pid"
-	while [ "$(readlink "/proc/$pid/exe")" != /usr/bin/sleep ]; do sleep 0.05; done
 	start=$(starttime "$pid")
+	started="$started $pid:$start"
+	while [ -d "/proc/$pid" ] && [ "$(readlink "/proc/$pid/exe")" != /usr/bin/sleep ]; do sleep 0.05; done
 }
 # stopping DIR: the farm's stop on DIR, its output in $tmp/out and status in $status.
 stopping() {
@@ -79,7 +80,7 @@ while IFS='|' read -r what runs_as record fate; do
 	else
 		pass "$what: the sleep $got"
 	fi
-	kill -KILL "$pid" 2>/dev/null
+	! asleep "$pid" "$start" || kill -KILL "$pid"
 done <<EOF
 the farm's own process||worker-1 PID START USER PROGRAM|ended
 a record without user and program, as an earlier farm wrote||worker-1 PID START|left
@@ -92,16 +93,16 @@ EOF
 # shell of the farm's and, below it, a sleep of nobody's.
 setsid sh -c 'setpriv --reuid nobody --regid nogroup --clear-groups sleep 300 & wait' &
 parent=$!
-sleeps="$sleeps $parent"
+began=$(starttime "$parent")
+started="$started $parent:$began"
 child=
-while [ -z "$child" ]; do
+while [ -z "$child" ] && [ -d "/proc/$parent" ]; do
 	sleep 0.05
 	child=$(ps -o pid= --ppid "$parent" | tr -d ' ')
 	[ -z "$child" ] || [ "$(readlink "/proc/$child/exe")" = /usr/bin/sleep ] || child=
 done
-sleeps="$sleeps $child"
-began=$(starttime "$parent")
 start=$(starttime "$child")
+started="$started $child:$start"
 printf 'worker-1 %s %s 0 %s\n' "$parent" "$began" "$(readlink "/proc/$parent/exe")" >"$dir/pids"
 stopping "$dir"
 if [ $status -eq 0 ] && [ "$(fate "$parent" "$began")" = ended ] && [ "$(fate "$child" "$start")" = left ]; then
