@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The farm's stop, as root, on state planted where no farm runs: it ends a process only where the
 # state directory is root's own and the process is the one recorded there, by its start time,
-# user and program, and no process below it of another user. Each case is a sleep of its own,
+# user and program, and no process below it of another user; it removes only what start makes. Each case is a sleep of its own,
 # named in a pids file; no other process is signalled, and every sleep is ended at the end.
 # Usage: stop-check.sh FARM   (FARM: lava/host/farm, or another version of it; as root)
 set -u
@@ -74,7 +74,7 @@ while IFS='|' read -r what runs_as record fate; do
 	stopping "$dir"
 	got=$(fate "$pid" "$start")
 	if [ $status -ne 0 ] || [ "$got" != "$fate" ]; then
-		fail "$what: the sleep $got, not $fate; stop ended with $status and printed: $(cat "$tmp/out")"
+		fail "$what: the sleep $got (wanted: $fate), stop ended with $status; it printed: $(cat "$tmp/out")"
 	elif [ "$fate" = left ] && ! grep -q "pid $pid is not the farm's" "$tmp/out"; then
 		fail "$what: the sleep left, but stop did not say so: $(cat "$tmp/out")"
 	else
@@ -110,5 +110,16 @@ if [ $status -eq 0 ] && [ "$(fate "$parent" "$began")" = ended ] && [ "$(fate "$
 else
 	fail "below the farm's shell: stop ended with $status, the shell $(fate "$parent" "$began")," \
 		"nobody's sleep $(fate "$child" "$start"); it printed: $(cat "$tmp/out")"
+fi
+# What start made outside the directory is listed in it; stop removes only what start makes.
+mkdir "$tmp/victim"
+rm -f "$dir/pids"
+echo "$tmp/victim" >"$dir/made"
+stopping "$dir"
+if [ $status -eq 0 ] && [ -d "$tmp/victim" ] && grep -q "$tmp/victim is none that start makes" "$tmp/out"; then
+	pass "a directory listed as made that start does not make is left, saying so"
+else
+	fail "a directory listed as made: stop ended with $status, the directory" \
+		"$([ -d "$tmp/victim" ] && echo left || echo removed); it printed: $(cat "$tmp/out")"
 fi
 [ $failed -eq 0 ]
