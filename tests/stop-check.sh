@@ -20,6 +20,7 @@ trap 'for p in $started; do ! asleep "${p%:*}" "${p#*:}" || kill -KILL "${p%:*}"
 # nobody can reach the directories planted here.
 chmod 755 "$tmp"
 
+sleeping=$(readlink -f "$(command -v sleep)")
 starttime() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 20; }
 # asleep PID START: the process is still there, not a zombie.
 asleep() { [ "$(starttime "$1")" = "$2" ] && ! grep -q '^State:.Z' "/proc/$1/status"; }
@@ -35,7 +36,7 @@ sleeper() {
 	pid=$!
 	start=$(starttime "$pid")
 	started="$started $pid:$start"
-	while [ -d "/proc/$pid" ] && [ "$(readlink "/proc/$pid/exe")" != /usr/bin/sleep ]; do sleep 0.05; done
+	while [ -d "/proc/$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$sleeping" ]; do sleep 0.05; done
 }
 # stopping DIR: the farm's stop on DIR, its output in $tmp/out and status in $status.
 stopping() {
@@ -49,7 +50,7 @@ stopping() {
 sleeper nobody
 dir=$tmp/nobody
 mkdir "$dir"
-printf 'worker-1 %s %s 65534 /usr/bin/sleep\nworker-1 %s %s\n' "$pid" "$start" "$pid" "$start" >"$dir/pids"
+printf 'worker-1 %s %s %s %s\nworker-1 %s %s\n' "$pid" "$start" "$(id -u nobody)" "$sleeping" "$pid" "$start" >"$dir/pids"
 cp "$dir/pids" "$tmp/planted"
 chown -R nobody "$dir"
 stopping "$dir"
@@ -70,7 +71,7 @@ while IFS='|' read -r what runs_as record fate; do
 	mkdir -m 700 "$dir"
 	: >"$dir/.farm"
 	echo "$record" | sed -e "s/PID/$pid/" -e "s/LATER/$((start + 1))/" -e "s/START/$start/" \
-		-e "s/USER/$(awk '$1 == "Uid:" { print $2 }' "/proc/$pid/status")/" -e "s|PROGRAM|/usr/bin/sleep|" >"$dir/pids"
+		-e "s/USER/$(awk '$1 == "Uid:" { print $2 }' "/proc/$pid/status")/" -e "s|PROGRAM|$sleeping|" >"$dir/pids"
 	stopping "$dir"
 	got=$(fate "$pid" "$start")
 	if [ $status -ne 0 ] || [ "$got" != "$fate" ]; then
@@ -99,7 +100,7 @@ child=
 while [ -z "$child" ] && [ -d "/proc/$parent" ]; do
 	sleep 0.05
 	child=$(ps -o pid= --ppid "$parent" | tr -d ' ')
-	[ -z "$child" ] || [ "$(readlink "/proc/$child/exe")" = /usr/bin/sleep ] || child=
+	[ -z "$child" ] || [ "$(readlink "/proc/$child/exe")" = "$sleeping" ] || child=
 done
 start=$(starttime "$child")
 started="$started $child:$start"
