@@ -16,10 +16,25 @@ if [ -z "${CONTAINED:-}" ]; then
 		echo "SKIP: no mount namespace may be made here"
 		exit 77
 	fi
-	exec env CONTAINED=1 unshare $own --mount --propagation private sh "$0" "$@"
+	# The scratch directory is made and removed out here: the namespace's mounts end with it, and
+	# rmdir, unlike rm -r, never follows into a /dev still mounted there.
+	tmp=$(mktemp -d) || exit 1
+	trap 'rm -f "$tmp/log"; rmdir "$tmp/dev" "$tmp"' EXIT
+	trap 'exit 129' HUP
+	trap 'exit 130' INT
+	trap 'exit 143' TERM
+	mkdir "$tmp/dev" || exit 1
+	CONTAINED=$tmp unshare $own --mount --propagation private sh "$0" "$@"
+	exit
 fi
+tmp=$CONTAINED
+# It mounts over /dev only in a mount namespace other than its caller's, whatever the environment
+# says. Where the caller's cannot be read, this runs in a user namespace of its own, whose mounts
+# cannot reach the caller's.
+[ "$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)" != "$(readlink /proc/self/ns/mnt)" ] ||
+	{ echo "FAIL: in the mount namespace of its caller"; exit 1; }
 
-real=$(mktemp -d)
+real=$tmp/dev
 mount --rbind /dev "$real"
 mount -t tmpfs -o mode=755 contained /dev
 for node in null full zero tty urandom; do
@@ -38,17 +53,16 @@ for table in command-line driver; do
 	for program in spi-xfer-check spi-xfer-check-long; do
 		SPIDEV_STANDIN=$build/tests/spidev-standin HUNG_UP_TERMINAL=$build/tests/hung-up-terminal \
 			"$build/tests/open-watch" /dev/spidev1.1 \
-			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$real.log" 2>&1
+			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$tmp/log" 2>&1
 		status=$?
-		opens=$(sed -n 's|^/dev/spidev1.1 opened \([0-9]*\) times$|\1|p' "$real.log")
+		opens=$(sed -n 's|^/dev/spidev1.1 opened \([0-9]*\) times$|\1|p' "$tmp/log")
 		if [ $status -eq 0 ] && [ "$opens" = 0 ]; then
 			echo "PASS: $table/$program, with a file at /dev/spidev1.1 never opened"
 		else
 			failed=1
 			echo "FAIL: $table/$program: status $status, /dev/spidev1.1 opened ${opens:-?} times"
-			grep -v '^PASS' "$real.log"
+			grep -v '^PASS' "$tmp/log"
 		fi
 	done
 done
-rm -f "$real.log"
 exit $failed

@@ -10,7 +10,7 @@
 set -u
 source=$1
 compiler=$2
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/judge.sh"
 

@@ -15,7 +15,7 @@ source=$(cd "$1" && pwd)
 state=$2
 build=$3
 doc=$source/docs/farm.md
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 runs=
 # The farm is stopped however this ends; a stop that leaves anything behind fails the test.
 trap 'code=$?; [ -z "$runs" ] || kill $runs 2>/dev/null; sh "$source/lava/host/farm" stop "$state" || code=1

@@ -9,7 +9,7 @@ set -u
 nm=$1
 floor=$2
 shift 2
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/judge.sh"
 

@@ -9,7 +9,7 @@
 set -u
 source=$1
 build=$2
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 sh "$source/lava/host/make-job" -B "$build" "$tmp/job" || exit 1
 # The job's number names the dispatcher's scratch directory: each run has its own.

@@ -10,7 +10,7 @@ architecture=$2
 emulator=${3:-}
 . "$(dirname "$0")/judge.sh"
 
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 rm -rf "$build/package"
 cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }

@@ -7,7 +7,7 @@
 set -u
 compiler=$1
 source=$2
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$source/tests/judge.sh"
 flags="-std=c++17 -fsyntax-only -Wall -Wextra -Wconversion -Werror -DSPI_XFER_FRAME_REPEAT=1"

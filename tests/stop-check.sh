@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The farm's stop, as root, on state planted where no farm runs: it ends a process only where the
 # state directory is root's own and the process is the one recorded there, by its start time,
-# user and program, and no process below it of another user. Each case is a sleep of its own,
+# user and program, and no process below it of another user; it removes only what start makes. Each case is a sleep of its own,
 # named in a pids file; no other process is signalled, and every sleep is ended at the end.
 # Usage: stop-check.sh FARM   (FARM: lava/host/farm, or another version of it; as root)
 set -u
@@ -13,12 +13,14 @@ if [ "$(id -u)" -ne 0 ]; then
 	echo "SKIP: stop is root's: run as root"
 	exit 77
 fi
-tmp=$(mktemp -d)
-sleeps=
-trap 'for p in $sleeps; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
+tmp=$(mktemp -d) || exit 1
+# Each process it started, as PID:START, ended at the end if it is still that process.
+started=
+trap 'for p in $started; do ! asleep "${p%:*}" "${p#*:}" || kill -KILL "${p%:*}"; done; rm -rf "$tmp"' EXIT
 # nobody can reach the directories planted here.
 chmod 755 "$tmp"
 
+sleeping=$(readlink -f "$(command -v sleep)")
 starttime() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 20; }
 # asleep PID START: the process is still there, not a zombie.
 asleep() { [ "$(starttime "$1")" = "$2" ] && ! grep -q '^State:.Z' "/proc/$1/status"; }
@@ -32,9 +34,9 @@ sleeper() {
 		setsid sleep 300 &
 	fi
 	pid=$!
-	sleeps="$sleeps $pid"
-	while [ "$(readlink "/proc/$pid/exe")" != /usr/bin/sleep ]; do sleep 0.05; done
 	start=$(starttime "$pid")
+	started="$started $pid:$start"
+	while [ -d "/proc/$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$sleeping" ]; do sleep 0.05; done
 }
 # stopping DIR: the farm's stop on DIR, its output in $tmp/out and status in $status.
 stopping() {
@@ -48,7 +50,7 @@ stopping() {
 sleeper nobody
 dir=$tmp/nobody
 mkdir "$dir"
-printf 'worker-1 %s %s 65534 /usr/bin/sleep\nworker-1 %s %s\n' "$pid" "$start" "$pid" "$start" >"$dir/pids"
+printf 'worker-1 %s %s %s %s\nworker-1 %s %s\n' "$pid" "$start" "$(id -u nobody)" "$sleeping" "$pid" "$start" >"$dir/pids"
 cp "$dir/pids" "$tmp/planted"
 chown -R nobody "$dir"
 stopping "$dir"
@@ -69,17 +71,17 @@ while IFS='|' read -r what runs_as record fate; do
 	mkdir -m 700 "$dir"
 	: >"$dir/.farm"
 	echo "$record" | sed -e "s/PID/$pid/" -e "s/LATER/$((start + 1))/" -e "s/START/$start/" \
-		-e "s/USER/$(awk '$1 == "Uid:" { print $2 }' "/proc/$pid/status")/" -e "s|PROGRAM|/usr/bin/sleep|" >"$dir/pids"
+		-e "s/USER/$(awk '$1 == "Uid:" { print $2 }' "/proc/$pid/status")/" -e "s|PROGRAM|$sleeping|" >"$dir/pids"
 	stopping "$dir"
 	got=$(fate "$pid" "$start")
 	if [ $status -ne 0 ] || [ "$got" != "$fate" ]; then
-		fail "$what: the sleep $got, not $fate; stop ended with $status and printed: $(cat "$tmp/out")"
+		fail "$what: the sleep $got (wanted: $fate), stop ended with $status; it printed: $(cat "$tmp/out")"
 	elif [ "$fate" = left ] && ! grep -q "pid $pid is not the farm's" "$tmp/out"; then
 		fail "$what: the sleep left, but stop did not say so: $(cat "$tmp/out")"
 	else
 		pass "$what: the sleep $got"
 	fi
-	kill -KILL "$pid" 2>/dev/null
+	! asleep "$pid" "$start" || kill -KILL "$pid"
 done <<EOF
 the farm's own process||worker-1 PID START USER PROGRAM|ended
 a record without user and program, as an earlier farm wrote||worker-1 PID START|left
@@ -92,16 +94,16 @@ EOF
 # shell of the farm's and, below it, a sleep of nobody's.
 setsid sh -c 'setpriv --reuid nobody --regid nogroup --clear-groups sleep 300 & wait' &
 parent=$!
-sleeps="$sleeps $parent"
+began=$(starttime "$parent")
+started="$started $parent:$began"
 child=
-while [ -z "$child" ]; do
+while [ -z "$child" ] && [ -d "/proc/$parent" ]; do
 	sleep 0.05
 	child=$(ps -o pid= --ppid "$parent" | tr -d ' ')
-	[ -z "$child" ] || [ "$(readlink "/proc/$child/exe")" = /usr/bin/sleep ] || child=
+	[ -z "$child" ] || [ "$(readlink "/proc/$child/exe")" = "$sleeping" ] || child=
 done
-sleeps="$sleeps $child"
-began=$(starttime "$parent")
 start=$(starttime "$child")
+started="$started $child:$start"
 printf 'worker-1 %s %s 0 %s\n' "$parent" "$began" "$(readlink "/proc/$parent/exe")" >"$dir/pids"
 stopping "$dir"
 if [ $status -eq 0 ] && [ "$(fate "$parent" "$began")" = ended ] && [ "$(fate "$child" "$start")" = left ]; then
@@ -109,5 +111,16 @@ if [ $status -eq 0 ] && [ "$(fate "$parent" "$began")" = ended ] && [ "$(fate "$
 else
 	fail "below the farm's shell: stop ended with $status, the shell $(fate "$parent" "$began")," \
 		"nobody's sleep $(fate "$child" "$start"); it printed: $(cat "$tmp/out")"
+fi
+# What start made outside the directory is listed in it; stop removes only what start makes.
+mkdir "$tmp/victim"
+rm -f "$dir/pids"
+echo "$tmp/victim" >"$dir/made"
+stopping "$dir"
+if [ $status -eq 0 ] && [ -d "$tmp/victim" ] && grep -q "$tmp/victim is none that start makes" "$tmp/out"; then
+	pass "a directory listed as made that start does not make is left, saying so"
+else
+	fail "a directory listed as made: stop ended with $status, the directory" \
+		"$([ -d "$tmp/victim" ] && echo left || echo removed); it printed: $(cat "$tmp/out")"
 fi
 [ $failed -eq 0 ]

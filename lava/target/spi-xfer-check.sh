@@ -24,9 +24,12 @@ result() {
 		echo "test case $*"
 	fi
 }
-out=$(mktemp)
-err=$(mktemp)
-trap 'rm -f "$out" "$err" "$out.want"' EXIT
+# Its files in a directory of its own: a name beside a temporary file is one that another user
+# of the board could make first.
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+out=$tmp/out
+err=$tmp/err
 
 echo "+ $program -D $device $flags"
 # The program is run by a subshell it replaces, so that no shell adds to its stderr how it ended.
@@ -81,11 +84,11 @@ while [ $i -lt $copies ]; do
 done
 # The dump as the program lays it out: an empty line, then six bytes a line, each with a blank.
 echo $frame | tr ' ' '\n' | awk 'BEGIN { print "" } { printf "%s ", $0 } NR % 6 == 0 { print "" }
-	END { if (NR % 6) print "" }' >"$out.want"
-if tail -n +4 "$out" | cmp -s - "$out.want"; then
+	END { if (NR % 6) print "" }' >"$tmp/want"
+if tail -n +4 "$out" | cmp -s - "$tmp/want"; then
 	result dump --result pass
 else
 	echo "the dump above is not the $((38 * copies))-byte frame that was sent:"
-	cat "$out.want"
+	cat "$tmp/want"
 	result dump --result fail
 fi
