@@ -285,10 +285,12 @@ long answer(const spidev_request &r, int fd, std::uint64_t argument)
 	return result;
 }
 
-const spidev_request *find_request(unsigned long code)
+// The kernel takes a request's code as 32 bits: a C library that passes it sign-extended, as musl
+// does on x86-64, asks the same request.
+const spidev_request *find_request(std::uint32_t code)
 {
 	for (const spidev_request &r : spidev_requests)
-		if (r.code == code)
+		if (static_cast<std::uint32_t>(r.code) == code)
 			return &r;
 	return nullptr;
 }
@@ -318,6 +320,10 @@ void log_syscall(long number)
 	syscall_log += name ? std::string(name) + "\n" : "syscall " + std::to_string(number) + "\n";
 }
 
+// The kernel's O_LARGEFILE (asm-generic/fcntl.h), which glibc's headers make 0 on x86-64. A 64-bit
+// kernel sets it on every open, so an open that asks it, as musl's does, asks nothing more.
+constexpr unsigned long long kernel_o_largefile = 0100000;
+
 // Entry to a system call. Returns the result to give at its exit when the call is answered here.
 std::optional<long> on_entry(const __ptrace_syscall_info &info)
 {
@@ -333,7 +339,8 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 		}
 		state.opened = true;
 		log_syscall(number);
-		note("open %s flags 0x%llx", path.c_str(), static_cast<unsigned long long>(args[at ? 2 : 1]));
+		note("open %s flags 0x%llx", path.c_str(),
+		     static_cast<unsigned long long>(args[at ? 2 : 1] & ~kernel_o_largefile));
 		if (config.absent) {
 			note(" failed %s\n", errno_text(ENOENT).c_str());
 			return -ENOENT;
@@ -358,7 +365,7 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 		// Whatever reaches a spidev node goes out on the bus.
 		note("%s fd %d\n", name_of_syscall(number), fd);
 	} else if (number == SYS_ioctl) {
-		if (const spidev_request *r = find_request(static_cast<unsigned long>(args[1])))
+		if (const spidev_request *r = find_request(static_cast<std::uint32_t>(args[1])))
 			return answer(*r, fd, args[2]);
 	}
 	return std::nullopt;
