@@ -13,6 +13,8 @@
 
 int main(int argc, char *argv[])
 {
+	static char buffer[64];
+	std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 	const option options[] = {{"speed", required_argument, nullptr, 's'}, {nullptr, 0, nullptr, 0}};
 	long speed = 0;
 	if (getopt_long(argc, argv, "s:", options, nullptr) == 's') {

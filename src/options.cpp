@@ -4,6 +4,7 @@
 #include <linux/spi/spidev.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -57,10 +58,14 @@ constexpr char help_text[] = "  -D --device   device to use (default /dev/spidev
 			     "  -3 --3wire    SI/SO signals shared\n";
 
 // As atoi converts, but a number beyond int ends at the nearest end of the 32-bit range on every
-// target, where atoi itself would be undefined.
+// target, where atoi itself would be undefined. errno is left as it was, as glibc's strtol leaves
+// it for a text of no digits where musl's sets EINVAL: a later report of a result that set none
+// is the same with both.
 std::int32_t to_number(const char *text)
 {
+	int saved_errno = errno;
 	long value = std::strtol(text, nullptr, 10);
+	errno = saved_errno;
 	return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
