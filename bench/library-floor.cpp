@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
 	const option options[] = {{"speed", required_argument, nullptr, 's'}, {nullptr, 0, nullptr, 0}};
 	long speed = 0;
 	if (getopt_long(argc, argv, "s:", options, nullptr) == 's') {
-		speed = std::strtol(optarg, nullptr, 10);
+		speed = optarg[0];
 	} else {
 		std::puts(argv[0]);
 		std::exit(1);

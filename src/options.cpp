@@ -4,7 +4,6 @@
 #include <linux/spi/spidev.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -57,16 +56,22 @@ constexpr char help_text[] = "  -D --device   device to use (default /dev/spidev
 			     "  -C --cs-high  chip select active high\n"
 			     "  -3 --3wire    SI/SO signals shared\n";
 
-// As atoi converts, but a number beyond int ends at the nearest end of the 32-bit range on every
-// target, where atoi itself would be undefined. errno is left as it was, as glibc's strtol leaves
-// it for a text of no digits where musl's sets EINVAL: a later report of a result that set none
-// is the same with both.
+// As atoi converts (blanks, a sign, and decimal digits up to the first other character), but a
+// number beyond the 32-bit range ends at its nearest end on every target, where atoi itself would
+// be undefined. strtol would do as much, at the cost of its whole family in a static musl
+// program, and leave errno set for a text of no digits with musl and not with glibc.
 std::int32_t to_number(const char *text)
 {
-	int saved_errno = errno;
-	long value = std::strtol(text, nullptr, 10);
-	errno = saved_errno;
-	return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+	while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+		++text;
+	bool negative = *text == '-';
+	if (*text == '-' || *text == '+')
+		++text;
+	// Digits past the range change nothing.
+	std::int64_t value = 0;
+	for (; *text >= '0' && *text <= '9'; ++text)
+		value = std::min<std::int64_t>(value * 10 + (*text - '0'), INT64_C(1) << 32);
+	return static_cast<std::int32_t>(std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 // Returns false for an option the parser did not accept.
