@@ -71,7 +71,8 @@ std::int32_t to_number(const char *text)
 	std::int64_t value = 0;
 	for (; *text >= '0' && *text <= '9'; ++text)
 		value = std::min<std::int64_t>(value * 10 + (*text - '0'), INT64_C(1) << 32);
-	return static_cast<std::int32_t>(std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
+	return static_cast<std::int32_t>(
+		std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 // Returns false for an option the parser did not accept.
