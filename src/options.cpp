@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "help.h"
 #include "settings.hpp"
 
 namespace {
@@ -45,16 +46,7 @@ constexpr mode_flag mode_flags[] = {
 static_assert(SPI_CPHA == 0x01 && SPI_CPOL == 0x02 && SPI_CS_HIGH == 0x04 && SPI_LSB_FIRST == 0x08 &&
               SPI_3WIRE == 0x10 && SPI_LOOP == 0x20 && SPI_NO_CS == 0x40 && SPI_READY == 0x80);
 
-constexpr char help_text[] = "  -D --device   device to use (default /dev/spidev1.1)\n"
-			     "  -s --speed    max speed (Hz)\n"
-			     "  -d --delay    delay (usec)\n"
-			     "  -b --bpw      bits per word \n"
-			     "  -l --loop     loopback\n"
-			     "  -H --cpha     clock phase\n"
-			     "  -O --cpol     clock polarity\n"
-			     "  -L --lsb      least significant bit first\n"
-			     "  -C --cs-high  chip select active high\n"
-			     "  -3 --3wire    SI/SO signals shared\n";
+constexpr char help_text[] = SPI_XFER_HELP_TEXT;
 
 // As atoi converts (blanks, a sign, and decimal digits up to the first other character), but a
 // number beyond the 32-bit range ends at its nearest end on every target, where atoi itself would
