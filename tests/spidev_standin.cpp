@@ -6,7 +6,7 @@
 // ptrace rather than seccomp user notification: one stop at each system call gives the order and
 // the count of every call without a filter, and the child needs nothing installed before exec.
 //
-// Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]
+// Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--maps FILE]
 //                       [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]
 //                       [--fail K:ERRNO] PROGRAM [ARG...]
 //
@@ -55,6 +55,7 @@ struct driver_config {
 	bool absent = false; // the open of device_path is answered with ENOENT
 	const char *report_path = nullptr;
 	const char *syscalls_path = nullptr;
+	const char *maps_path = nullptr; // the program's memory map as it opens the device
 };
 
 // Each value is held at 32 bits; a request carries its low `width` bytes (x86-64 is little-endian).
@@ -162,7 +163,7 @@ std::string syscall_log;
 
 [[noreturn]] void usage()
 {
-	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]\n"
+	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--maps FILE]\n"
 	           "       [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]\n"
 	           "       [--fail K:ERRNO] PROGRAM [ARG...]\n",
 	           stderr);
@@ -210,6 +211,24 @@ bool write_child(std::uint64_t address, const void *buffer, std::size_t size)
 	iovec local{const_cast<void *>(buffer), size};
 	iovec remote{reinterpret_cast<void *>(address), size};
 	return process_vm_writev(child, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+// The program's memory map when it opens the device, by then made as its C library's start-up
+// leaves it.
+std::string child_maps;
+
+std::string read_file(const char *path)
+{
+	FILE *file = std::fopen(path, "re");
+	if (!file)
+		die(path);
+	std::string text;
+	char buffer[4096];
+	std::size_t got;
+	while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+		text.append(buffer, got);
+	std::fclose(file);
+	return text;
 }
 
 std::string read_child_string(std::uint64_t address)
@@ -339,6 +358,8 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 		}
 		state.opened = true;
 		log_syscall(number);
+		if (config.maps_path)
+			child_maps = read_file(("/proc/" + std::to_string(child) + "/maps").c_str());
 		note("open %s flags 0x%llx", path.c_str(),
 		     static_cast<unsigned long long>(args[at ? 2 : 1] & ~kernel_o_largefile));
 		if (config.absent) {
@@ -480,6 +501,7 @@ int parse_options(int argc, char *argv[])
 	const option options[] = {
 		{"report", required_argument, nullptr, 'r'},
 		{"syscalls", required_argument, nullptr, 'S'},
+		{"maps", required_argument, nullptr, 'M'},
 		{"read-mode", required_argument, nullptr, 'm'},
 		{"read-bits", required_argument, nullptr, 'b'},
 		{"read-speed", required_argument, nullptr, 's'},
@@ -498,6 +520,9 @@ int parse_options(int argc, char *argv[])
 			break;
 		case 'S':
 			config.syscalls_path = optarg;
+			break;
+		case 'M':
+			config.maps_path = optarg;
 			break;
 		case 'D':
 			config.device_path = optarg;
@@ -591,5 +616,6 @@ int main(int argc, char *argv[])
 		note("signal SIG%s\n", sigabbrev_np(WTERMSIG(status)));
 	save(config.report_path, report);
 	save(config.syscalls_path, syscall_log);
+	save(config.maps_path, child_maps);
 	end_like(status);
 }
