@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
 # What the musl toolchains share: clang for musl_target, against Debian's musl (musl-dev), the
-# kernel's headers linux/, asm/ and asm-generic/ (kernel_headers, the three directories), and
-# GCC's run-time of gcc_runtime (libgcc and its start and
-# end files, which need no C library of their own). Debian has no C++ run-time built for musl, and
-# libstdc++'s headers take glibc's macros: the programs use libc++'s headers alone, and link no
-# C++ run-time, as they need none.
+# kernel's headers (kernel_headers: its linux/, asm/ and asm-generic/) and GCC's run-time of
+# gcc_runtime (libgcc and its start and end files, which need no C library of their own). Debian
+# has no C++ run-time built for musl, and libstdc++'s headers take glibc's macros: the programs
+# use libc++'s headers alone and link no C++ run-time, as they need none.
 set(musl_root /usr/lib/${musl_triplet})
 if(NOT EXISTS ${musl_root}/libc.a)
 	message(FATAL_ERROR "no musl for ${musl_triplet} in ${musl_root}: install musl-dev")
@@ -12,8 +11,8 @@ endif()
 
 # musl has no kernel headers. The root that clang is given holds musl's headers and libraries,
 # and beside them only the kernel's linux/, asm/ and asm-generic/, never another C library's
-# headers. It is made in the build tree, of links.
-# A check's own build (try_compile) takes the build's root.
+# headers. It is made of links in the build tree; a check's own build (try_compile) takes the
+# build's.
 if(NOT musl_sysroot)
 	set(musl_sysroot ${CMAKE_BINARY_DIR}/musl-sysroot)
 endif()
@@ -27,6 +26,9 @@ endforeach()
 file(GLOB musl_files ${musl_root}/*)
 # The newest GCC's, where there are several.
 file(GLOB gcc_runtime LIST_DIRECTORIES true ${gcc_runtime})
+if(NOT gcc_runtime)
+	message(FATAL_ERROR "no GCC run-time (libgcc) for ${musl_triplet}: install the GCC of its target")
+endif()
 list(SORT gcc_runtime COMPARE NATURAL)
 list(GET gcc_runtime -1 gcc_runtime)
 file(GLOB gcc_files ${gcc_runtime}/libgcc.a ${gcc_runtime}/libgcc_eh.a ${gcc_runtime}/crt*.o)
