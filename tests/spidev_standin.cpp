@@ -164,8 +164,8 @@ std::string syscall_log;
 [[noreturn]] void usage()
 {
 	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]\n"
-	           "       [--maps FILE] [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]\n"
-	           "       [--fail K:ERRNO] PROGRAM [ARG...]\n",
+	           "       [--maps FILE] [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX]\n"
+	           "       [--count N] [--fail K:ERRNO] PROGRAM [ARG...]\n",
 	           stderr);
 	std::exit(2);
 }
