@@ -13,10 +13,12 @@
 
 int main(int argc, char *argv[])
 {
+	static char buffer[64];
+	std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 	const option options[] = {{"speed", required_argument, nullptr, 's'}, {nullptr, 0, nullptr, 0}};
 	long speed = 0;
 	if (getopt_long(argc, argv, "s:", options, nullptr) == 's') {
-		speed = std::strtol(optarg, nullptr, 10);
+		speed = optarg[0];
 	} else {
 		std::puts(argv[0]);
 		std::exit(1);

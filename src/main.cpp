@@ -64,10 +64,17 @@ int keep_off_standard_error(int fd)
 	return moved;
 }
 
+// Room for the whole of either program's output, the help too, so that it leaves in one write at
+// the end: with any C library, on any stream. (musl writes the first line at once where it has
+// not yet seen a stream is no terminal, and a reader that had enough of it, as head does, would
+// end the run by SIGPIPE.) A static buffer, so that stdio needs no heap.
+char output_buffer[4096];
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+	std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 	parse_command_line(argc, argv);
 
 	int fd = open(spi_settings.device_path, O_RDWR);

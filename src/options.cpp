@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "help.h"
 #include "settings.hpp"
 
 namespace {
@@ -45,23 +46,25 @@ constexpr mode_flag mode_flags[] = {
 static_assert(SPI_CPHA == 0x01 && SPI_CPOL == 0x02 && SPI_CS_HIGH == 0x04 && SPI_LSB_FIRST == 0x08 &&
               SPI_3WIRE == 0x10 && SPI_LOOP == 0x20 && SPI_NO_CS == 0x40 && SPI_READY == 0x80);
 
-constexpr char help_text[] = "  -D --device   device to use (default /dev/spidev1.1)\n"
-			     "  -s --speed    max speed (Hz)\n"
-			     "  -d --delay    delay (usec)\n"
-			     "  -b --bpw      bits per word \n"
-			     "  -l --loop     loopback\n"
-			     "  -H --cpha     clock phase\n"
-			     "  -O --cpol     clock polarity\n"
-			     "  -L --lsb      least significant bit first\n"
-			     "  -C --cs-high  chip select active high\n"
-			     "  -3 --3wire    SI/SO signals shared\n";
+constexpr char help_text[] = SPI_XFER_HELP_TEXT;
 
-// As atoi converts, but a number beyond int ends at the nearest end of the 32-bit range on every
-// target, where atoi itself would be undefined.
+// As atoi converts (blanks, a sign, and decimal digits up to the first other character), but a
+// number beyond the 32-bit range ends at its nearest end on every target, where atoi itself would
+// be undefined. strtol would do as much, at the cost of its whole family in a static musl
+// program, and leave errno set for a text of no digits with musl and not with glibc.
 std::int32_t to_number(const char *text)
 {
-	long value = std::strtol(text, nullptr, 10);
-	return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+	while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+		++text;
+	bool negative = *text == '-';
+	if (*text == '-' || *text == '+')
+		++text;
+	// Digits past the range change nothing.
+	std::int64_t value = 0;
+	for (; *text >= '0' && *text <= '9'; ++text)
+		value = std::min<std::int64_t>(value * 10 + (*text - '0'), INT64_C(1) << 32);
+	return static_cast<std::int32_t>(
+		std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 // Returns false for an option the parser did not accept.

@@ -6,15 +6,24 @@
 # build, the distribution's level must be the one every compile has, testing off must build the
 # two programs alone, and an install into a root file system gives the programs and the manual,
 # none of Debian's files.
-# Usage: distribution-build.sh SOURCE-DIR COMPILER
+# Usage: distribution-build.sh SOURCE-DIR COMPILER [TOOLCHAIN-FILE]   (the build's own toolchain
+# file, where it has one, names its compiler)
 set -u
 source=$1
 compiler=$2
+toolchain=${3:-}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/judge.sh"
 
-if ! CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3 -Wpadded" cmake -S "$source" -B "$tmp/build" -DCMAKE_CXX_COMPILER="$compiler" \
+if [ -n "$toolchain" ]; then
+	set -- -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+else
+	set -- -DCMAKE_CXX_COMPILER="$compiler"
+fi
+# The flags come as a distribution's build system gives them, in the environment, after the
+# toolchain's own.
+if ! CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3 -Wpadded" cmake -S "$source" -B "$tmp/build" "$@" \
 	-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 || ! cmake --build "$tmp/build" --parallel --verbose >>"$tmp/log" 2>&1; then
 	cat "$tmp/log"
 	fail "a build whose compiler warns stops"

@@ -61,25 +61,88 @@ done | sed -n "s/^can't set spi mode: //p" >"$tmp/error-texts"
 [ "$(wc -l <"$tmp/messages")" -eq 9 ] || fail "the program printed these messages, not nine: $(cat "$tmp/messages")"
 PATH=$build:$PATH spi-xfer-check -x 2>/dev/null | head -n 1 >"$tmp/usage"
 
-# quoted DOCUMENT: each failure message and usage line that DOCUMENT quotes (the page between
-# double quotes, Markdown between backticks) is the program's.
+# The C library's texts (tests/frames.sh): this build's are asked of the program itself; another
+# library's are taken from the table, which that library's own build holds its programs to.
+PROG=spi-xfer-check
+. "$source/tests/frames.sh"
+library=${SPI_XFER_C_LIBRARY:-glibc}
+libraries=$(c_library_texts | head -n 1 | tr '|' '\n' | tail -n +2 | tr -d ' ')
+parser_rows="invalid-option unrecognized-option short-needs-argument long-needs-argument takes-no-argument ambiguous"
+# others_text TEXT: TEXT is a text of the table in the column of a library other than this build's.
+others_text() {
+	for other in $libraries; do
+		[ "$other" = "$library" ] && continue
+		c_library_texts | cut -d '|' -f 1 | tail -n +2 | while read -r row; do
+			SPI_XFER_C_LIBRARY=$other c_library_text "$row"
+		done | grep -qxF -- "$1" && return 0
+	done
+	return 1
+}
+# diagnostic QUOTE: the library, row and option of the parser's diagnostic that QUOTE is, with or
+# without the program's name before it, as "LIBRARY ROW OPTION"; nothing where it is none.
+diagnostic() {
+	body=${1#"$PROG"-long: }
+	body=${body#"$PROG": }
+	candidates=$(echo "$body" | grep -o -- "[A-Za-z0-9][A-Za-z0-9-]*" | sort -u)
+	possibilities=$(echo "$body" | sed -n "s/.*possibilities://p" | tr -d "'" | sed 's/--//g')
+	for other in $libraries; do
+		for row in $parser_rows; do
+			for option in $candidates; do
+				[ "$(SPI_XFER_C_LIBRARY=$other c_library_text "$row" "$option" $possibilities)" = "$PROG: $body" ] &&
+					echo "$other $row $option" && return 0
+			done
+		done
+	done
+}
+# parser_says ROW OPTION: what the program's parser says to the option that ROW names.
+parser_says() {
+	case $1 in
+	invalid-option | short-needs-argument) argument=-$2 ;;
+	takes-no-argument) argument=--$2=1 ;;
+	*) argument=--$2 ;;
+	esac
+	PATH=$build:$PATH spi-xfer-check -D /dev/null "$argument" 2>&1 >/dev/null | head -n 1
+}
+
+# diagnosed DOCUMENT QUOTE: QUOTE, which names an option, is a diagnostic of a C library's parser;
+# where it is this build's library's, it is what the program's parser says.
+diagnosed() {
+	said=$(diagnostic "$2")
+	if [ -z "$said" ]; then
+		fail "$(name "$1") quotes \"$2\", which is no diagnostic of any C library's parser"
+		return 1
+	fi
+	set -- "$1" "$2" $said
+	[ "$3" != "$library" ] || [ "$(parser_says "$4" "$5")" = "$PROG: ${2#"$PROG": }" ] && return 0
+	fail "$(name "$1") quotes \"$2\": the parser says \"$(parser_says "$4" "$5")\""
+	return 1
+}
+# quoted DOCUMENT: each failure message, parser diagnostic and usage line that DOCUMENT quotes
+# (the page between double quotes, Markdown between backticks) is the program's.
 quoted() {
 	[ "$1" = "$tmp/page" ] && mark='"' || mark='`'
 	found=0
 	wrong=0
-	joined "$1" | grep -o "$mark\\(can't\\|Usage: \\)[^$mark]*$mark" | tr -d "$mark" >"$tmp/quoted"
+	joined "$1" | grep -o "$mark[^$mark]*$mark" | tr -d "$mark" | grep -e "^can't" -e '^Usage: ' -e '\<option\>' >"$tmp/quoted"
 	while read -r quote; do
 		found=$((found + 1))
 		message=${quote%%: *}
 		text=${quote#"$message"}
 		text=${text#: }
+		case $quote in
+		"can't"* | Usage:*) ;;
+		*)
+			diagnosed "$1" "$quote" || wrong=$((wrong + 1))
+			continue
+			;;
+		esac
 		if [ "$message" = Usage ]; then
 			grep -qxF "$quote" "$tmp/usage" || { fail "$(name "$1") quotes \"$quote\": the usage line is $(cat "$tmp/usage")"; wrong=$((wrong + 1)); }
 		elif ! grep -qxF "$message" "$tmp/messages"; then
 			fail "$(name "$1") quotes \"$quote\": the program prints no \"$message\""
 			wrong=$((wrong + 1))
-		elif [ -n "$text" ] && [ "$text" != ... ] && ! grep -qxF "$text" "$tmp/error-texts"; then
-			fail "$(name "$1") quotes \"$quote\": \"$text\" is no error text of the C library"
+		elif [ -n "$text" ] && [ "$text" != ... ] && ! grep -qxF "$text" "$tmp/error-texts" && ! others_text "$text"; then
+			fail "$(name "$1") quotes \"$quote\": \"$text\" is no error text of $library, nor of another C library's table"
 			wrong=$((wrong + 1))
 		fi
 	done <"$tmp/quoted"
@@ -120,8 +183,6 @@ exec "$standin" \$STANDIN_OPTIONS --device /dev/null "$program" "\$@"
 EOF
 chmod +x "$tmp/bin/spi-xfer-check"
 # The frame with its CMD0's first byte changed: the marker at its end still comes back.
-PROG=spi-xfer-check
-. "$source/tests/frames.sh"
 one_byte_off=$(echo "$TX" | sed 's/ 40 / 41 /' | tr -d ' ')
 scripts() {
 	block "$1" '#!/bin/sh' >"$tmp/script"
@@ -140,7 +201,7 @@ scripts() {
 a looped-back bus||bus loops back|0
 a bus that gives zeros|--rx 00|bus does not loop back|1
 one byte changed|--rx $one_byte_off|bus does not loop back|1
-a failed transfer|--fail 7:ETIMEDOUT|spi check failed: can't send spi message: Connection timed out|1
+a failed transfer|--fail 7:ETIMEDOUT|spi check failed: can't send spi message: $(c_library_text ETIMEDOUT)|1
 EOF
 }
 # packages DOCUMENT: each package file that DOCUMENT names is this version's.

@@ -5,7 +5,8 @@
 # (stack protector and fortified calls in its own code, RELRO, a stack that is not executable,
 # and position independence where the link is static-pie).
 # Usage: elf-check.sh [--no-fortify] PROGRAM OBJDUMP FILE-TYPE LINKAGE [READELF-A-LINE...]
-# (--no-fortify for a compiler that glibc's fortified printf does not serve, such as clang)
+# (--no-fortify for a compiler that glibc's fortified printf does not serve, such as clang, and for
+# a C library that has none, such as musl)
 set -u
 fortify=yes
 [ "$1" = --no-fortify ] && { fortify=; shift; }

@@ -60,10 +60,63 @@ report() {
 	printf 'spi mode: %s\nbits per word: %s\nmax speed: %s Hz (%s KHz)\n' "$1" "$2" "$3" $(($3 / 1000))
 }
 
+# The C library's own words, which the programs print as they are: perror's error texts, getopt's
+# diagnostics, and the system calls that make a complete run. One row a text, one column a
+# library; SPI_XFER_C_LIBRARY (glibc or musl, as the build's configure found it; glibc where it is
+# unset) chooses the column. In a diagnostic, %p is the program, %1 the option as the parser names
+# it, and %L the options that an ambiguous one could be, each as '--NAME'.
+c_library_texts() {
+	cat <<'EOF'
+text                 |glibc                                          |musl
+0                    |Success                                        |No error information
+ENOENT               |No such file or directory                      |No such file or directory
+EIO                  |Input/output error                             |I/O error
+EBADF                |Bad file descriptor                            |Bad file descriptor
+EBUSY                |Device or resource busy                        |Resource busy
+ENODEV               |No such device                                 |No such device
+EINVAL               |Invalid argument                               |Invalid argument
+ENOTTY               |Inappropriate ioctl for device                 |Not a tty
+ENOSPC               |No space left on device                        |No space left on device
+EPIPE                |Broken pipe                                    |Broken pipe
+ETIMEDOUT            |Connection timed out                           |Operation timed out
+524                  |Unknown error 524                              |No error information
+invalid-option       |%p: invalid option -- '%1'                     |%p: unrecognized option: %1
+unrecognized-option  |%p: unrecognized option '--%1'                 |%p: unrecognized option: %1
+short-needs-argument |%p: option requires an argument -- '%1'        |%p: option requires an argument: %1
+long-needs-argument  |%p: option '--%1' requires an argument         |%p: option requires an argument: %1
+takes-no-argument    |%p: option '--%1' doesn't allow an argument    |%p: option does not take an argument: %1
+ambiguous            |%p: option '--%1' is ambiguous; possibilities:%L|%p: option is ambiguous: %1
+system-calls         |openat ioctl ioctl ioctl ioctl ioctl ioctl ioctl write close exit_group|open ioctl ioctl ioctl ioctl ioctl ioctl ioctl writev close exit_group
+EOF
+}
+
+# c_library_text NAME [OPTION [POSSIBILITY...]]: the row NAME in the C library's column, with the
+# program and the option put in.
+c_library_text() {
+	c_library_texts | awk -F '|' -v library="${SPI_XFER_C_LIBRARY:-glibc}" -v name="$1" -v prog="$PROG" \
+		-v option="${2:-}" -v words="$*" '
+		function trimmed(text) { gsub(/^ +| +$/, "", text); return text }
+		NR == 1 { for (i = 2; i <= NF; i++) if (trimmed($i) == library) column = i; next }
+		!column { exit }
+		trimmed($1) != name { next }
+		{
+			n = split(words, word, " ")
+			list = ""
+			for (i = 3; i <= n; i++) list = list " '\''--" word[i] "'\''"
+			text = trimmed($column)
+			gsub(/%p/, prog, text); gsub(/%1/, option, text); gsub(/%L/, list, text)
+			print text
+			found = 1
+		}
+		END {
+			if (!column) { print "frames.sh: no texts of the C library " library > "/dev/stderr"; exit 1 }
+			if (!found) { print "frames.sh: no C library text " name > "/dev/stderr"; exit 1 }
+		}'
+}
+
 # The system calls of a complete run with stdout a file, after the C library's start-up: the open,
-# the six set-up requests, stdio's look at its stream, the transfer, one write, the close and the
-# exit.
-FLOOR="openat ioctl ioctl ioctl ioctl ioctl ioctl newfstatat ioctl write close exit_group"
+# the six set-up requests, the transfer, one write of the whole output, the close and the exit.
+FLOOR=$(c_library_text system-calls)
 
 # What the spidev stand-in records. The device is the program's first descriptor, FD, unless a
 # case says otherwise.

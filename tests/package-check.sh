@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Makes the Debian package of a build into BUILD-DIR/package, checks its fields, unpacks it into a
 # scratch root and runs the installed programs' help from there (under the target's emulator, if
-# any). The package stays for lintian-check.sh.
+# any), whose diagnostic is its C library's (SPI_XFER_C_LIBRARY, as tests/frames.sh reads it).
+# The package stays for lintian-check.sh.
 # Usage: package-check.sh BUILD-DIR ARCHITECTURE [EMULATOR]
 set -u
 build=$1
@@ -35,7 +36,9 @@ for program in spi-xfer-check spi-xfer-check-long; do
 	[ $status -eq 1 ] || fail "$program -x: status $status"
 	[ "$(head -n 1 "$tmp/out.txt")" = "Usage: $installed [-DsbdlHOLC3]" ] || fail "$program -x: $(head -n 1 "$tmp/out.txt")"
 	[ "$(wc -l <"$tmp/out.txt")" -eq 12 ] || fail "$program -x: help of $(wc -l <"$tmp/out.txt") lines"
-	grep -q "invalid option -- 'x'" "$tmp/err.txt" || fail "$program -x: $(cat "$tmp/err.txt")"
+	PROG=$installed
+	. "$(dirname "$0")/frames.sh"
+	[ "$(cat "$tmp/err.txt")" = "$(c_library_text invalid-option x)" ] || fail "$program -x: $(cat "$tmp/err.txt")"
 done
 man1=$root/usr/share/man/man1
 cmp -s "$man1/spi-xfer-check.1.gz" "$build/spi-xfer-check.1.gz" || fail "no page spi-xfer-check(1)"

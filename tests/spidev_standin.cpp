@@ -6,7 +6,7 @@
 // ptrace rather than seccomp user notification: one stop at each system call gives the order and
 // the count of every call without a filter, and the child needs nothing installed before exec.
 //
-// Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]
+// Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--maps FILE]
 //                       [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]
 //                       [--fail K:ERRNO] PROGRAM [ARG...]
 //
@@ -55,6 +55,7 @@ struct driver_config {
 	bool absent = false; // the open of device_path is answered with ENOENT
 	const char *report_path = nullptr;
 	const char *syscalls_path = nullptr;
+	const char *maps_path = nullptr; // the program's memory map as it opens the device
 };
 
 // Each value is held at 32 bits; a request carries its low `width` bytes (x86-64 is little-endian).
@@ -163,8 +164,8 @@ std::string syscall_log;
 [[noreturn]] void usage()
 {
 	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]\n"
-	           "       [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]\n"
-	           "       [--fail K:ERRNO] PROGRAM [ARG...]\n",
+	           "       [--maps FILE] [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX]\n"
+	           "       [--count N] [--fail K:ERRNO] PROGRAM [ARG...]\n",
 	           stderr);
 	std::exit(2);
 }
@@ -210,6 +211,24 @@ bool write_child(std::uint64_t address, const void *buffer, std::size_t size)
 	iovec local{const_cast<void *>(buffer), size};
 	iovec remote{reinterpret_cast<void *>(address), size};
 	return process_vm_writev(child, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+// The program's memory map when it opens the device, by then made as its C library's start-up
+// leaves it.
+std::string child_maps;
+
+std::string read_file(const char *path)
+{
+	FILE *file = std::fopen(path, "re");
+	if (!file)
+		die(path);
+	std::string text;
+	char buffer[4096];
+	std::size_t got;
+	while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+		text.append(buffer, got);
+	std::fclose(file);
+	return text;
 }
 
 std::string read_child_string(std::uint64_t address)
@@ -285,10 +304,12 @@ long answer(const spidev_request &r, int fd, std::uint64_t argument)
 	return result;
 }
 
-const spidev_request *find_request(unsigned long code)
+// The kernel takes a request's code as 32 bits: a C library that passes it sign-extended, as musl
+// does on x86-64, asks the same request.
+const spidev_request *find_request(std::uint32_t code)
 {
 	for (const spidev_request &r : spidev_requests)
-		if (r.code == code)
+		if (static_cast<std::uint32_t>(r.code) == code)
 			return &r;
 	return nullptr;
 }
@@ -318,6 +339,10 @@ void log_syscall(long number)
 	syscall_log += name ? std::string(name) + "\n" : "syscall " + std::to_string(number) + "\n";
 }
 
+// The kernel's O_LARGEFILE (asm-generic/fcntl.h), which glibc's headers make 0 on x86-64. A 64-bit
+// kernel sets it on every open, so an open that asks it, as musl's does, asks nothing more.
+constexpr unsigned long long kernel_o_largefile = 0100000;
+
 // Entry to a system call. Returns the result to give at its exit when the call is answered here.
 std::optional<long> on_entry(const __ptrace_syscall_info &info)
 {
@@ -333,7 +358,10 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 		}
 		state.opened = true;
 		log_syscall(number);
-		note("open %s flags 0x%llx", path.c_str(), static_cast<unsigned long long>(args[at ? 2 : 1]));
+		if (config.maps_path)
+			child_maps = read_file(("/proc/" + std::to_string(child) + "/maps").c_str());
+		note("open %s flags 0x%llx", path.c_str(),
+		     static_cast<unsigned long long>(args[at ? 2 : 1] & ~kernel_o_largefile));
 		if (config.absent) {
 			note(" failed %s\n", errno_text(ENOENT).c_str());
 			return -ENOENT;
@@ -358,7 +386,7 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 		// Whatever reaches a spidev node goes out on the bus.
 		note("%s fd %d\n", name_of_syscall(number), fd);
 	} else if (number == SYS_ioctl) {
-		if (const spidev_request *r = find_request(static_cast<unsigned long>(args[1])))
+		if (const spidev_request *r = find_request(static_cast<std::uint32_t>(args[1])))
 			return answer(*r, fd, args[2]);
 	}
 	return std::nullopt;
@@ -473,6 +501,7 @@ int parse_options(int argc, char *argv[])
 	const option options[] = {
 		{"report", required_argument, nullptr, 'r'},
 		{"syscalls", required_argument, nullptr, 'S'},
+		{"maps", required_argument, nullptr, 'M'},
 		{"read-mode", required_argument, nullptr, 'm'},
 		{"read-bits", required_argument, nullptr, 'b'},
 		{"read-speed", required_argument, nullptr, 's'},
@@ -491,6 +520,9 @@ int parse_options(int argc, char *argv[])
 			break;
 		case 'S':
 			config.syscalls_path = optarg;
+			break;
+		case 'M':
+			config.maps_path = optarg;
 			break;
 		case 'D':
 			config.device_path = optarg;
@@ -584,5 +616,6 @@ int main(int argc, char *argv[])
 		note("signal SIG%s\n", sigabbrev_np(WTERMSIG(status)));
 	save(config.report_path, report);
 	save(config.syscalls_path, syscall_log);
+	save(config.maps_path, child_maps);
 	end_like(status);
 }

@@ -1,0 +1,18 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# A program, stripped, weighs at most 1.10 times the plainest C program of its job built with the
+# same toolchain (bench/plain.c): what C++ brings costs the programs next to nothing.
+# Usage: size-check.sh STRIP PROGRAM PLAIN
+set -u
+strip=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$strip" -o "$tmp/program" "$2" && "$strip" -o "$tmp/plain" "$3" || exit 1
+program=$(wc -c <"$tmp/program")
+plain=$(wc -c <"$tmp/plain")
+if [ $((program * 100)) -le $((plain * 110)) ]; then
+	echo "PASS: $(basename "$2"), $program bytes stripped, within 1.10 times the plain C program's $plain"
+else
+	echo "FAIL: $(basename "$2"), $program bytes stripped, beyond 1.10 times the plain C program's $plain"
+	exit 1
+fi
