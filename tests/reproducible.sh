@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Two builds of the ARMv7-A programs and package, from two copies of the sources into two build
-# directories, must give the same bytes.
-# Usage: reproducible.sh SOURCE-DIR
+# Two builds of the programs and package with the toolchain file TOOLCHAIN, from two copies of
+# the sources into two build directories, must give the same bytes.
+# Usage: reproducible.sh SOURCE-DIR TOOLCHAIN
 set -u
 source=$1
+toolchain=${2#"$source"/}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 0)}
@@ -13,14 +14,16 @@ mkdir "$tmp/copy"
 (cd "$source" && tar -c --exclude=./build --exclude=./.git .) | tar -x -C "$tmp/copy"
 for n in 1 2; do
 	[ $n -eq 1 ] && from=$source || from=$tmp/copy
-	cmake -S "$from" -B "$tmp/build-$n" --toolchain "$from/cmake/armhf.cmake" -DCMAKE_BUILD_TYPE=Release \
+	# The project's own toolchain file, from the copy being built; another one as it is.
+	case $toolchain in /*) file=$toolchain ;; *) file=$from/$toolchain ;; esac
+	cmake -S "$from" -B "$tmp/build-$n" --toolchain "$file" -DCMAKE_BUILD_TYPE=Release \
 		-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 &&
 		cmake --build "$tmp/build-$n" --parallel >>"$tmp/log" 2>&1 &&
 		(cd "$tmp/build-$n" && cpack >>"$tmp/log" 2>&1) || { cat "$tmp/log"; exit 1; }
 done
 
 failed=0
-for file in spi-xfer-check spi-xfer-check-long "spi-xfer-check_*_armhf.deb"; do
+for file in spi-xfer-check spi-xfer-check-long "spi-xfer-check_*.deb"; do
 	one=$(cd "$tmp/build-1" && sha256sum $file)
 	two=$(cd "$tmp/build-2" && sha256sum $file)
 	if [ "$one" = "$two" ]; then
