@@ -53,10 +53,10 @@ fi
 		"$standin" --device /dev/null --fail $request:EIO "$program" -D /dev/null >/dev/null
 	done
 } 2>&1 | sed -n "s/^\(can't[^:]*\): .*/\1/p" | sort -u >"$tmp/messages"
-errno=1
-while [ $errno -le 133 ]; do
+# Every error number the C library has a name for, and 524, the kernel's own ENOTSUPP, which
+# drivers give back and the C library has no text for.
+for errno in $(seq 1 133) 524; do
 	"$standin" --device /dev/null --fail 1:$errno "$program" -D /dev/null 2>&1 >/dev/null
-	errno=$((errno + 1))
 done | sed -n "s/^can't set spi mode: //p" >"$tmp/error-texts"
 [ "$(wc -l <"$tmp/messages")" -eq 9 ] || fail "the program printed these messages, not nine: $(cat "$tmp/messages")"
 PATH=$build:$PATH spi-xfer-check -x 2>/dev/null | head -n 1 >"$tmp/usage"
