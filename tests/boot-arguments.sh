@@ -7,7 +7,7 @@
 set -u
 source=$(cd "$1" && pwd)
 . "$source/tests/judge.sh"
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/cases" "$tmp/here" "$tmp/theirs"
 echo true >"$tmp/cases/001"

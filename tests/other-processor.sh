@@ -13,7 +13,8 @@ trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/judge.sh"
 
 mkdir "$tmp/bin"
-printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo riscv64 && exit 0\nexec /usr/bin/dpkg "$@"\n' >"$tmp/bin/dpkg"
+dpkg=$(command -v dpkg)
+printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo riscv64 && exit 0\nexec %s "$@"\n' "$dpkg" >"$tmp/bin/dpkg"
 chmod +x "$tmp/bin/dpkg"
 if PATH=$tmp/bin:$PATH cmake -S "$source" -B "$tmp/build" -DCMAKE_CXX_COMPILER="$compiler" >"$tmp/log" 2>&1 &&
 	cmake --build "$tmp/build" --parallel >>"$tmp/log" 2>&1; then
