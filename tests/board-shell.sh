@@ -1,0 +1,113 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The emulated board as a shell, through board/host/run: each command line runs whole, as at the
+# board's shell (lists, pipes, redirections), and shows its output and how it ended, a program
+# that a signal killed apart from a shell that exited with 134; the kernel's log keeps the boot's
+# messages, while each case shows only those that it caused; and a board that dies shows its
+# console's last lines.
+# Usage: board-shell.sh SOURCE-DIR BUILD-DIR MACHINE FLAVOUR   (with the board's images made in
+# BUILD-DIR)
+set -u
+source=$(cd "$1" && pwd)
+build=$2
+machine=$3
+flavour=$4
+. "$source/tests/judge.sh"
+PROG=spi-xfer-check
+. "$source/tests/frames.sh"
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+# shown NAME LINE...: runs the lines in one boot; what board/host/run showed from the first line
+# on, and its status, must be $tmp/want. Of the kernel's lines only this test's own count, and of
+# the console's only the kernel's panic; their times are left out.
+shown() {
+	name=$1
+	shift
+	sh "$source/board/host/run" -B "$build" -m "$machine" -k "$flavour" "$@" >"$tmp/run" 2>&1
+	status=$?
+	{
+		sed -n '/^board# /,$p' "$tmp/run" | sed \
+			-e '/^# kernel: /{/board-shell:/!d;}' \
+			-e '/^# console: /{/Kernel panic - not syncing: sysrq triggered crash$/!d;}' \
+			-e 's/^# kernel: \[ *[0-9.]*\] /# kernel: /' -e 's/^# console: \[ *[0-9.]*\] /# console: /'
+		echo "run: status $status"
+	} >"$tmp/got"
+	judge "$name" "" "$tmp/want" "$tmp/got" || sed 's/^/  /' "$tmp/run"
+}
+
+cat >"$tmp/want" <<EOF
+board# echo first; echo second
+first
+second
+# status 0
+board# echo out; echo err >&2; exit 3
+out
+err
+# status 3
+board# spi-xfer-check -x 2>/dev/null | head -n 1
+Usage: spi-xfer-check [-DsbdlHOLC3]
+# status 0
+board# cd / && pwd >/tmp/where; cat /tmp/where; pwd
+/
+/
+# status 0
+board# pwd
+/tmp
+# status 0
+board# spi-xfer-check -D /dev/null 2>/dev/null
+# status 134: killed by SIGABRT
+board# spi-xfer-check -D /dev/null; echo "status \$?"
+status 134
+can't set spi mode: $(c_library_text ENOTTY)
+Aborted
+# status 0
+board# exit 134
+# status 134
+board# dmesg | head -n 1 | grep -o 'Booting Linux'
+Booting Linux
+# status 0
+board# echo 'board-shell: a message' >/dev/kmsg
+# status 0
+# kernel: board-shell: a message
+board# dmesg | grep -c 'board-shell: a message'
+1
+# status 0
+board# dmesg -c >/dev/null; echo 'board-shell: after a clear' >/dev/kmsg
+# status 0
+# kernel: board-shell: after a clear
+board# true
+# status 0
+run: status 0
+EOF
+shown "whole lines, how each ended, the kernel's log kept and each case's own messages" \
+	'echo first; echo second' \
+	'echo out; echo err >&2; exit 3' \
+	'spi-xfer-check -x 2>/dev/null | head -n 1' \
+	'cd / && pwd >/tmp/where; cat /tmp/where; pwd' \
+	'pwd' \
+	'spi-xfer-check -D /dev/null 2>/dev/null' \
+	'spi-xfer-check -D /dev/null; echo "status $?"' \
+	'exit 134' \
+	"dmesg | head -n 1 | grep -o 'Booting Linux'" \
+	"echo 'board-shell: a message' >/dev/kmsg" \
+	"dmesg | grep -c 'board-shell: a message'" \
+	"dmesg -c >/dev/null; echo 'board-shell: after a clear' >/dev/kmsg" \
+	'true'
+
+cat >"$tmp/want" <<'EOF'
+board# echo before
+before
+# status 0
+board# echo c >/proc/sysrq-trigger
+# no result
+# the board stopped; the console's last lines:
+# console: Kernel panic - not syncing: sysrq triggered crash
+board# echo after
+# no result
+run: status 1
+EOF
+shown "a board that dies shows its console" 'echo before' 'echo c >/proc/sysrq-trigger' 'echo after'
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
