@@ -20,7 +20,8 @@ trap 'rm -rf "$tmp"' EXIT
 
 # shown NAME LINE...: runs the lines in one boot; what board/host/run showed from the first line
 # on, and its status, must be $tmp/want. Of the kernel's lines only this test's own count, and of
-# the console's only the kernel's panic; their times are left out.
+# the console's only the kernel's panic; their times are left out, and a flood's lines from the
+# first on, each the one after the last, make one line.
 shown() {
 	name=$1
 	shift
@@ -30,12 +31,23 @@ shown() {
 		sed -n '/^board# /,$p' "$tmp/run" | sed \
 			-e '/^# kernel: /{/board-shell:/!d;}' \
 			-e '/^# console: /{/Kernel panic - not syncing: sysrq triggered crash$/!d;}' \
-			-e 's/^# kernel: \[ *[0-9.]*\] /# kernel: /' -e 's/^# console: \[ *[0-9.]*\] /# console: /'
+			-e 's/^# kernel: \[ *[0-9.]*\] /# kernel: /' -e 's/^# console: \[ *[0-9.]*\] /# console: /' |
+			awk '/^# kernel: board-shell: flood [0-9]+ / {
+				if ($5 == 1) { print "# kernel: board-shell: flood 1 on, in order"; next_line = 2; next }
+				if ($5 == next_line) { next_line++; next }
+			}
+			{ next_line = 0; print }'
 		echo "run: status $status"
 	} >"$tmp/got"
 	judge "$name" "" "$tmp/want" "$tmp/got" || sed 's/^/  /' "$tmp/run"
 }
 
+# Long messages until the ring drops the boot's first: the case's own are the flood's alone, none of
+# those before it that the ring kept.
+pad=$(printf '%200s' '' | tr ' ' x)
+flood="i=0; while dmesg | head -n 1 | grep -q 'Booting Linux'; do j=0; while [ \$j -lt 20 ]; do"
+flood="$flood i=\$((i + 1)); j=\$((j + 1)); echo \"board-shell: flood \$i $pad\" >/dev/kmsg; done; done;"
+flood="$flood echo 'board-shell: flood done' >/dev/kmsg"
 cat >"$tmp/want" <<EOF
 board# echo first; echo second
 first
@@ -73,6 +85,15 @@ board# echo 'board-shell: a message' >/dev/kmsg
 board# dmesg | grep -c 'board-shell: a message'
 1
 # status 0
+board# echo 'board-shell: the last before a flood' >/dev/kmsg
+# status 0
+# kernel: board-shell: the last before a flood
+board# $flood
+# status 0
+# kernel: board-shell: flood 1 on, in order
+# kernel: board-shell: flood done
+board# true
+# status 0
 board# dmesg -c >/dev/null; echo 'board-shell: after a clear' >/dev/kmsg
 # status 0
 # kernel: board-shell: after a clear
@@ -92,6 +113,9 @@ shown "whole lines, how each ended, the kernel's log kept and each case's own me
 	"dmesg | head -n 1 | grep -o 'Booting Linux'" \
 	"echo 'board-shell: a message' >/dev/kmsg" \
 	"dmesg | grep -c 'board-shell: a message'" \
+	"echo 'board-shell: the last before a flood' >/dev/kmsg" \
+	"$flood" \
+	'true' \
 	"dmesg -c >/dev/null; echo 'board-shell: after a clear' >/dev/kmsg" \
 	'true'
 
