@@ -71,8 +71,8 @@ int keep_off_standard_error(int fd)
 char output_buffer[4096];
 
 // On a terminal each line shows when it is written: a person reads the settings before a failure's
-// report, and sees them while a transfer hangs. The check leaves errno as it was, so that a report
-// that names no error of its own call still says what it said before.
+// report, and sees them while a transfer hangs. The check leaves errno as it was: the report of a
+// transfer that moved nothing, which sets none, names what errno held at the start.
 int output_buffering()
 {
 	int saved_errno = errno;
