@@ -14,7 +14,7 @@
 int main(int argc, char *argv[])
 {
 	static char buffer[64];
-	std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+	std::setvbuf(stdout, buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof buffer);
 	const option options[] = {{"speed", required_argument, nullptr, 's'}, {nullptr, 0, nullptr, 0}};
 	long speed = 0;
 	if (getopt_long(argc, argv, "s:", options, nullptr) == 's') {

@@ -2,8 +2,8 @@
 # A Debian package of the installed programs and page. The programs are static, so it depends on
 # nothing. Its architecture, which the tests go by too, is the target's Debian architecture:
 # dpkg's own on a native build (an armhf build chroot on an arm64 machine says armv8l, dpkg
-# armhf), else the one that the toolchain's processor names. A processor of no known architecture
-# makes no package.
+# armhf), else the one that the toolchain's processor names, as SDKs name it. A processor of no
+# known architecture makes no package: CPack would make one of the build machine's.
 set(debian_architecture)
 if(NOT CMAKE_CROSSCOMPILING)
 	find_program(DPKG dpkg)
@@ -13,8 +13,11 @@ if(NOT CMAKE_CROSSCOMPILING)
 	endif()
 endif()
 if(NOT debian_architecture)
-	set(debian_architectures "^armv[78]l$:armhf" "^aarch64$:arm64" "^(x86_64|amd64)$:amd64" "^i[3-6]86$:i386"
-		"^riscv64$:riscv64" "^ppc64le$:ppc64el" "^s390x$:s390x" "^mips64el$:mips64el" "^loongarch64$:loong64")
+	# Yocto's and Buildroot's toolchain files name 32-bit ARM arm, armv7-a and the like; the kernel
+	# names it armv7l or armv8l.
+	set(debian_architectures "^(arm|armv[4-8].*)$:arm" "^(aarch64|arm64)$:arm64" "^(x86_64|amd64)$:amd64"
+		"^i[3-6]86$:i386" "^riscv64$:riscv64" "^(ppc64le|powerpc64le)$:ppc64el" "^s390x$:s390x"
+		"^mips64el$:mips64el" "^loongarch64$:loong64")
 	foreach(pair IN LISTS debian_architectures)
 		string(REPLACE ":" ";" pair "${pair}")
 		list(GET pair 0 processor)
@@ -22,6 +25,20 @@ if(NOT debian_architecture)
 			list(GET pair 1 debian_architecture)
 		endif()
 	endforeach()
+endif()
+# 32-bit ARM is two Debian architectures, little-endian EABI both: armhf where the compiler passes
+# floating-point arguments in VFP registers, armel where it does not.
+if(debian_architecture STREQUAL "arm")
+	check_cxx_source_compiles("#if !defined __ARM_EABI__ || defined __ARMEB__\n#error\n#endif\nint main() { return 0; }"
+		SPI_XFER_ARM_EABI)
+	check_cxx_source_compiles("#ifndef __ARM_PCS_VFP\n#error\n#endif\nint main() { return 0; }" SPI_XFER_ARM_HARD_FLOAT)
+	if(NOT SPI_XFER_ARM_EABI)
+		set(debian_architecture)
+	elseif(SPI_XFER_ARM_HARD_FLOAT)
+		set(debian_architecture armhf)
+	else()
+		set(debian_architecture armel)
+	endif()
 endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
 
@@ -80,4 +97,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
-include(CPack)
+if(debian_architecture)
+	include(CPack)
+else()
+	message(STATUS "Making no package: no Debian architecture is known for the processor ${CMAKE_SYSTEM_PROCESSOR}")
+endif()

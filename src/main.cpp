@@ -64,17 +64,28 @@ int keep_off_standard_error(int fd)
 	return moved;
 }
 
-// Room for the whole of either program's output, the help too, so that it leaves in one write at
-// the end: with any C library, on any stream. (musl writes the first line at once where it has
-// not yet seen a stream is no terminal, and a reader that had enough of it, as head does, would
-// end the run by SIGPIPE.) A static buffer, so that stdio needs no heap.
+// Room for the whole of either program's output, the help too, so that into a pipe or a file it
+// leaves in one write at the end, with any C library. (musl writes the first line at once where
+// it has not yet seen a stream is no terminal, and a reader that had enough of it, as head does,
+// would end the run by SIGPIPE.) A static buffer, so that stdio needs no heap.
 char output_buffer[4096];
+
+// On a terminal each line shows when it is written: a person reads the settings before a failure's
+// report, and sees them while a transfer hangs. The check leaves errno as it was: the report of a
+// transfer that moved nothing, which sets none, names what errno held at the start.
+int output_buffering()
+{
+	int saved_errno = errno;
+	int buffering = isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF;
+	errno = saved_errno;
+	return buffering;
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-	std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+	std::setvbuf(stdout, output_buffer, output_buffering(), sizeof output_buffer);
 	parse_command_line(argc, argv);
 
 	int fd = open(spi_settings.device_path, O_RDWR);

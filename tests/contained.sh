@@ -51,7 +51,7 @@ ln -s /proc/self/fd /dev/fd
 failed=0
 for table in command-line driver; do
 	for program in spi-xfer-check spi-xfer-check-long; do
-		SPIDEV_STANDIN=$build/tests/spidev-standin HUNG_UP_TERMINAL=$build/tests/hung-up-terminal \
+		SPIDEV_STANDIN=$build/tests/spidev-standin TERMINAL=$build/tests/terminal \
 			"$build/tests/open-watch" /dev/spidev1.1 \
 			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$tmp/log" 2>&1
 		status=$?

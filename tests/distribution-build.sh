@@ -34,9 +34,10 @@ else
 fi
 levels=$({ grep -e ' -c ' "$tmp/log" | grep -o -e '-D_FORTIFY_SOURCE=[0-9]*'; grep -o '_FORTIFY_SOURCE.* redefined' "$tmp/log"; } |
 	sort | uniq -c | tr -s ' \n' '  ')
+compiles=$(grep -e ' -c ' "$tmp/log" | grep -c -e ' -o ')
 case $levels in
-" 6 -D_FORTIFY_SOURCE=3 ") pass "the distribution's fortify level, and no other, in each of the six compiles" ;;
-*) fail "the fortify levels seen, each with its count: $levels" ;;
+" $compiles -D_FORTIFY_SOURCE=3 ") pass "the distribution's fortify level, and no other, in each of the $compiles compiles" ;;
+*) fail "the fortify levels seen, each with its count, in $compiles compiles: $levels" ;;
 esac
 built=$(cd "$tmp/build" && find . -type f -perm -u+x ! -path '*/CMakeFiles/*' | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 if [ "$built" = "spi-xfer-check spi-xfer-check-long " ]; then

@@ -170,7 +170,7 @@ samples() {
 }
 
 # The script example, run against the stand-in on /dev/null in place of the example's device:
-# CASE STAND-IN-OPTIONS WANTED-OUTPUT WANTED-STATUS.
+# CASE ARGUMENTS STAND-IN-OPTIONS WANTED-OUTPUT WANTED-STATUS.
 mkdir "$tmp/bin" "$tmp/run-dir"
 cat >"$tmp/bin/spi-xfer-check" <<EOF
 #!/bin/sh
@@ -184,12 +184,15 @@ EOF
 chmod +x "$tmp/bin/spi-xfer-check"
 # The frame with its CMD0's first byte changed: the marker at its end still comes back.
 one_byte_off=$(echo "$TX" | sed 's/ 40 / 41 /' | tr -d ' ')
+# given_back BITS: the frame as a bus that loops back gives it back in words of BITS bits, as the
+# board table holds the boards to.
+given_back() { layout bits="$1" | tr -d ' \n'; }
 scripts() {
 	block "$1" '#!/bin/sh' >"$tmp/script"
 	[ -s "$tmp/script" ] || return 0
-	while IFS='|' read -r case options want status; do
+	while IFS='|' read -r case arguments options want status; do
 		# What the shell says of the program's death, on its standard error, is not judged.
-		got=$(cd "$tmp/run-dir" && STANDIN_OPTIONS=$options PATH=$tmp/bin:$PATH sh "$tmp/script" 2>"$tmp/stderr")
+		got=$(cd "$tmp/run-dir" && STANDIN_OPTIONS=$options PATH=$tmp/bin:$PATH sh "$tmp/script" $arguments 2>"$tmp/stderr")
 		got_status=$?
 		if [ "$got" = "$want" ] && [ $got_status -eq "$status" ]; then
 			pass "$(name "$1")'s script: $case"
@@ -198,10 +201,14 @@ scripts() {
 			cat "$tmp/stderr"
 		fi
 	done <<EOF
-a looped-back bus||bus loops back|0
-a bus that gives zeros|--rx 00|bus does not loop back|1
-one byte changed|--rx $one_byte_off|bus does not loop back|1
-a failed transfer|--fail 7:ETIMEDOUT|spi check failed: can't send spi message: $(c_library_text ETIMEDOUT)|1
+a looped-back bus|||bus loops back|0
+a bus that gives zeros||--rx 00|bus does not loop back|1
+one byte changed||--rx $one_byte_off|bus does not loop back|1
+a failed transfer||--fail 7:ETIMEDOUT|spi check failed: can't send spi message: $(c_library_text ETIMEDOUT)|1
+7-bit words on a looped-back bus|-b 7|--rx $(given_back 7)|bus loops back|0
+9-bit words on a looped-back bus|-b 9|--rx $(given_back 9)|bus loops back|0
+16-bit words on a looped-back bus|-b 16||bus loops back|0
+7-bit words, the frame whole, which they cannot give|-b 7||bus does not loop back|1
 EOF
 }
 # packages DOCUMENT: each package file that DOCUMENT names is this version's.

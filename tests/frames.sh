@@ -86,7 +86,7 @@ short-needs-argument |%p: option requires an argument -- '%1'        |%p: option
 long-needs-argument  |%p: option '--%1' requires an argument         |%p: option requires an argument: %1
 takes-no-argument    |%p: option '--%1' doesn't allow an argument    |%p: option does not take an argument: %1
 ambiguous            |%p: option '--%1' is ambiguous; possibilities:%L|%p: option is ambiguous: %1
-system-calls         |openat ioctl ioctl ioctl ioctl ioctl ioctl ioctl write close exit_group|open ioctl ioctl ioctl ioctl ioctl ioctl ioctl writev close exit_group
+system-calls         |ioctl openat ioctl ioctl ioctl ioctl ioctl ioctl ioctl write close exit_group|ioctl open ioctl ioctl ioctl ioctl ioctl ioctl ioctl writev close exit_group
 EOF
 }
 
@@ -114,8 +114,9 @@ c_library_text() {
 		}'
 }
 
-# The system calls of a complete run with stdout a file, after the C library's start-up: the open,
-# the six set-up requests, the transfer, one write of the whole output, the close and the exit.
+# The system calls of a complete run with stdout a file, after the C library's start-up: the
+# check whether stdout is a terminal, the open, the six set-up requests, the transfer, one write of
+# the whole output, the close and the exit.
 FLOOR=$(c_library_text system-calls)
 
 # What the spidev stand-in records. The device is the program's first descriptor, FD, unless a

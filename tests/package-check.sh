@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Makes the Debian package of a build into BUILD-DIR/package, checks its fields, unpacks it into a
-# scratch root and runs the installed programs' help from there (under the target's emulator, if
-# any), whose diagnostic is its C library's (SPI_XFER_C_LIBRARY, as tests/frames.sh reads it).
+# scratch root, checks that the installed programs, stripped, keep their package note, and runs
+# their help from there (under the target's emulator, if any), whose diagnostic is its C
+# library's (SPI_XFER_C_LIBRARY, as tests/frames.sh reads it).
 # The package stays for lintian-check.sh.
 # Usage: package-check.sh BUILD-DIR ARCHITECTURE [EMULATOR]
 set -u
@@ -31,6 +32,8 @@ for program in spi-xfer-check spi-xfer-check-long; do
 	installed=$root/usr/bin/$program
 	[ -x "$installed" ] || { fail "no $installed"; continue; }
 	file -b "$installed" | grep -q ', stripped' || fail "$program is not stripped"
+	sh "$(dirname "$0")/note-check.sh" "$installed" "$architecture" "${SPI_XFER_C_LIBRARY:-glibc}" "$(field Version)" ||
+		fail "$program, stripped, has not its package note"
 	$emulator "$installed" -x >"$tmp/out.txt" 2>"$tmp/err.txt" </dev/null
 	status=$?
 	[ $status -eq 1 ] || fail "$program -x: status $status"

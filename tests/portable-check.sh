@@ -10,7 +10,7 @@ source=$2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$source/tests/judge.sh"
-flags="-std=c++17 -fsyntax-only -Wall -Wextra -Wconversion -Werror -DSPI_XFER_FRAME_REPEAT=1"
+flags="-std=c++17 -fsyntax-only -Wall -Wextra -Wconversion -Werror -DSPI_XFER_FRAME_REPEAT=1 -DSPI_XFER_PACKAGE_METADATA=\"{}\""
 
 # compiles NAME [OPTION...]: every source compiles, with the OPTIONs.
 compiles() {

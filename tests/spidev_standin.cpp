@@ -8,14 +8,16 @@
 //
 // Usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE] [--maps FILE]
 //                       [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX] [--count N]
-//                       [--fail K:ERRNO] PROGRAM [ARG...]
+//                       [--fail K:ERRNO] [--signal K:SIGNAL] PROGRAM [ARG...]
 //
 // The device is the first descriptor that opening PATH gives, and every copy of it. With
 // --absent the open of PATH fails with ENOENT and never reaches the kernel, so a path that may be
 // a real device on this machine, such as the programs' default, is never opened. PROGRAM may
 // be a runner, such as valgrind, of the program: the path tells the device from the runner's own
-// files. The system calls are listed from the device's open on; before it is the C library's
-// start-up.
+// files. With --signal, request K never ends: the program gets SIGNAL in it, as a person's Ctrl-C
+// (SIGINT) or a harness's timeout (SIGTERM) ends a transfer that hangs. The system calls are
+// listed from the program's first ioctl or its open of the device, whichever comes first: before
+// it is the C library's start-up, which makes neither.
 #include <fcntl.h>
 #include <getopt.h>
 #include <linux/spi/spidev.h>
@@ -51,6 +53,8 @@ struct driver_config {
 	std::optional<long> count;            // the transfer's result; default its length
 	int fail_request = 0;                 // 1-based; 0: none fails
 	int fail_errno = 0;
+	int signal_request = 0; // 1-based; 0: none
+	int signal_number = 0;
 	const char *device_path = nullptr;
 	bool absent = false; // the open of device_path is answered with ENOENT
 	const char *report_path = nullptr;
@@ -65,7 +69,7 @@ struct driver_state {
 	std::uint32_t speed = 500000;
 	int requests = 0;
 	std::vector<int> device_fds; // the device's descriptor, and any copy made of it
-	bool opened = false;         // the device has been opened: the system calls are listed
+	bool listing = false;        // the C library's start-up is over: the system calls are listed
 	// What the exit of the call under way has to note.
 	enum { none, open_of_path, copy_of_device } pending = none;
 	bool is_device(int fd) const
@@ -165,7 +169,7 @@ std::string syscall_log;
 {
 	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]\n"
 	           "       [--maps FILE] [--read-mode N] [--read-bits N] [--read-speed N] [--rx HEX]\n"
-	           "       [--count N] [--fail K:ERRNO] PROGRAM [ARG...]\n",
+	           "       [--count N] [--fail K:ERRNO] [--signal K:SIGNAL] PROGRAM [ARG...]\n",
 	           stderr);
 	std::exit(2);
 }
@@ -273,6 +277,11 @@ long answer(const spidev_request &r, int fd, std::uint64_t argument)
 {
 	int number = ++state.requests;
 	note("%d %s fd %d", number, r.name, fd);
+	if (number == config.signal_request) {
+		note(" stopped by SIG%s\n", sigabbrev_np(config.signal_number));
+		kill(child, config.signal_number);
+		return -EINTR;
+	}
 	long result = 0;
 	std::string details;
 	if (r.kind == request_kind::write_field) {
@@ -330,10 +339,10 @@ int wait_child()
 	return status;
 }
 
-// Lists the call once the device is open: what comes before is the C library's start-up.
+// Lists the call once the C library's start-up is over.
 void log_syscall(long number)
 {
-	if (!state.opened)
+	if (!state.listing)
 		return;
 	const char *name = name_of_syscall(number);
 	syscall_log += name ? std::string(name) + "\n" : "syscall " + std::to_string(number) + "\n";
@@ -356,7 +365,7 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 			log_syscall(number);
 			return std::nullopt;
 		}
-		state.opened = true;
+		state.listing = true;
 		log_syscall(number);
 		if (config.maps_path)
 			child_maps = read_file(("/proc/" + std::to_string(child) + "/maps").c_str());
@@ -369,6 +378,7 @@ std::optional<long> on_entry(const __ptrace_syscall_info &info)
 		state.pending = driver_state::open_of_path;
 		return std::nullopt;
 	}
+	state.listing = state.listing || number == SYS_ioctl;
 	log_syscall(number);
 
 	int fd = static_cast<int>(args[0]);
@@ -475,6 +485,30 @@ long to_long(const char *text)
 	return value;
 }
 
+// A signal by its name, with or without SIG, or its number.
+int to_signal(const char *text)
+{
+	const char *name = std::strncmp(text, "SIG", 3) == 0 ? text + 3 : text;
+	for (int number = 1; number < NSIG; ++number)
+		if (const char *abbreviation = sigabbrev_np(number);
+		    abbreviation && std::strcmp(abbreviation, name) == 0)
+			return number;
+	long number = to_long(text);
+	if (number < 1 || number >= NSIG)
+		usage();
+	return static_cast<int>(number);
+}
+
+// REQUEST:WHAT, as --fail and --signal take it; WHAT is left for the caller to read.
+int to_request(const char *text, const char *&what)
+{
+	const char *colon = std::strchr(text, ':');
+	if (!colon)
+		usage();
+	what = colon + 1;
+	return static_cast<int>(to_long(std::string(text, static_cast<std::size_t>(colon - text)).c_str()));
+}
+
 int to_errno(const char *text)
 {
 	for (const errno_name &e : errno_names)
@@ -508,6 +542,7 @@ int parse_options(int argc, char *argv[])
 		{"rx", required_argument, nullptr, 'x'},
 		{"count", required_argument, nullptr, 'c'},
 		{"fail", required_argument, nullptr, 'f'},
+		{"signal", required_argument, nullptr, 'g'},
 		{"device", required_argument, nullptr, 'D'},
 		{"absent", no_argument, nullptr, 'A'},
 		{nullptr, 0, nullptr, 0},
@@ -546,12 +581,15 @@ int parse_options(int argc, char *argv[])
 			config.count = to_long(optarg);
 			break;
 		case 'f': {
-			const char *colon = std::strchr(optarg, ':');
-			if (!colon)
-				usage();
-			config.fail_request = static_cast<int>(to_long(
-				std::string(optarg, static_cast<std::size_t>(colon - optarg)).c_str()));
-			config.fail_errno = to_errno(colon + 1);
+			const char *what;
+			config.fail_request = to_request(optarg, what);
+			config.fail_errno = to_errno(what);
+			break;
+		}
+		case 'g': {
+			const char *what;
+			config.signal_request = to_request(optarg, what);
+			config.signal_number = to_signal(what);
 			break;
 		}
 		default:

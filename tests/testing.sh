@@ -5,9 +5,11 @@
 # it under the spidev stand-in named by SPIDEV_STANDIN, playing the device at the path DEVICE
 # (through RUNNER, if the table sets one). Before either, `closing FD` starts it without that
 # descriptor, `reader_gone` with standard output a pipe whose reader has gone, `sigpipe_ignored`
-# with SIGPIPE ignored, `descriptors N` with room for N descriptors, and `on_hung_up_terminal`
-# with standard output on a terminal that hung up. STDOUT, STDERR and REPORT (what the stand-in
-# recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N" or "signal N".
+# with SIGPIPE ignored, `descriptors N` with room for N descriptors, `on_terminal` with standard
+# output and standard error on a terminal, whose screen is the case's stdout, and
+# `on_hung_up_terminal` with standard output on a terminal that hung up. STDOUT, STDERR and REPORT
+# (what the stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N"
+# or "signal N".
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
 set -u
 . "$(dirname "$0")/judge.sh"
@@ -25,7 +27,8 @@ PROG=./$(basename "$program")
 # Perl also makes the streams a case asks for (SETUP): "close FD" (perl opens /dev/null on a
 # standard stream it starts without, so it closes the one asked for itself), "no-reader" (standard
 # output a pipe whose reader has gone), "ignore-sigpipe", "nofile N" (at most N descriptors) and
-# "hung-up-terminal" (standard output a terminal whose other side has gone, by HUNG_UP_TERMINAL).
+# "terminal" (standard output and error a terminal, by TERMINAL) and "hung-up-terminal" (standard
+# output a terminal whose other side has gone).
 launch() {
 	perl -e '
 		use POSIX ();
@@ -39,7 +42,8 @@ launch() {
 		}
 		$SIG{PIPE} = "IGNORE" if exists $setup{"ignore-sigpipe"};
 		unshift @ARGV, "prlimit", "--nofile=$setup{nofile}" if exists $setup{nofile};
-		unshift @ARGV, $ENV{HUNG_UP_TERMINAL} if exists $setup{"hung-up-terminal"};
+		unshift @ARGV, $ENV{TERMINAL} if exists $setup{terminal};
+		unshift @ARGV, $ENV{TERMINAL}, "--hung-up" if exists $setup{"hung-up-terminal"};
 		system { $ARGV[0] } @ARGV;
 		my $s = $?;
 		open my $out, ">", $file or die "$file: $!";
@@ -65,6 +69,8 @@ reader_gone() { with no-reader 1 "$@"; }
 sigpipe_ignored() { with ignore-sigpipe 1 "$@"; }
 # descriptors N COMMAND...: the program may have at most N descriptors open.
 descriptors() { with nofile "$@"; }
+# on_terminal COMMAND...: standard output and error are a terminal, whose screen is the stdout.
+on_terminal() { with terminal 1 "$@"; }
 # on_hung_up_terminal COMMAND...: standard output is a terminal whose other side has hung up.
 on_hung_up_terminal() { with hung-up-terminal 1 "$@"; }
 

@@ -4,8 +4,9 @@
 # - exit-status: pass when the program ended with 0; its standard error goes to the log;
 # - spi-mode, bits-per-word, max-speed-hz: the values reported, as measurements (units mode,
 #   bits, Hz); fail when the report lacks one or it differs from the EXPECT value given;
-# - dump: where LOOPBACK is true, pass when the dump is the frame that was sent, which is made here
-#   from the 38-byte base frame (six copies for spi-xfer-check-long); skip otherwise.
+# - dump: where LOOPBACK is true, pass when the dump is the frame that was sent, as words of the
+#   size reported give it back (each word without its bits from that size on); the frame is made
+#   here from the 38-byte base frame (six copies for spi-xfer-check-long); skip otherwise.
 # Outside LAVA the results are printed instead, one a line.
 # Usage: spi-xfer-check.sh DEVICE PROGRAM FLAGS LOOPBACK [EXPECT-MODE EXPECT-BITS EXPECT-SPEED]
 device=$1
@@ -82,13 +83,26 @@ while [ $i -lt $copies ]; do
 	frame="$frame $base"
 	i=$((i + 1))
 done
+# A word of N bits comes back without its bits from N on: up to 8 bits a word is one byte, up to
+# 16 two and up to 32 four, the low byte first. Without a report the frame is taken whole.
+bits=$(sed -n 's/^bits per word: \([0-9]*\)$/\1/p' "$out")
+size=$((${bits:-8} > 16 ? 4 : ${bits:-8} > 8 ? 2 : 1))
+returned=
+i=0
+for byte in $frame; do
+	left=$((${bits:-8} - 8 * (i % size)))
+	[ $left -le 8 ] || left=8
+	[ $left -ge 0 ] || left=0
+	returned="$returned $(printf '%02X' $((0x$byte & ((1 << left) - 1))))"
+	i=$((i + 1))
+done
 # The dump as the program lays it out: an empty line, then six bytes a line, each with a blank.
-echo $frame | tr ' ' '\n' | awk 'BEGIN { print "" } { printf "%s ", $0 } NR % 6 == 0 { print "" }
+echo $returned | tr ' ' '\n' | awk 'BEGIN { print "" } { printf "%s ", $0 } NR % 6 == 0 { print "" }
 	END { if (NR % 6) print "" }' >"$tmp/want"
 if tail -n +4 "$out" | cmp -s - "$tmp/want"; then
 	result dump --result pass
 else
-	echo "the dump above is not the $((38 * copies))-byte frame that was sent:"
+	echo "the dump above is not the $((38 * copies))-byte frame that was sent, as ${bits:-8}-bit words give it back:"
 	cat "$tmp/want"
 	result dump --result fail
 fi

@@ -1,0 +1,76 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The package's architecture on a cross build, from toolchain files that name the processor as
+# SDKs do (Yocto's and Buildroot's arm, armv7-a, aarch64) or as the kernel does: 32-bit ARM is
+# armhf or armel by the compiler's float ABI, and a processor of no known architecture makes no
+# package, saying so, where CPack would make one of this machine's. Each is configured; the first
+# is built and packed as well, as a user of the SDK does.
+# Usage: package-architecture.sh SOURCE-DIR COMPILER   (COMPILER: this machine's C++ compiler)
+set -u
+source=$1
+compiler=$2
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/judge.sh"
+
+# processor|compiler|flags|architecture ("-": no package). A soft-float ABI on the hard-float
+# compiler cannot link, so its checks only compile.
+cat >"$tmp/rows" <<EOF
+arm|arm-linux-gnueabihf-g++||armhf
+armv7-a|arm-linux-gnueabihf-g++||armhf
+armv7l|arm-linux-gnueabihf-g++||armhf
+arm|arm-linux-gnueabihf-g++|-mfloat-abi=softfp|armel
+aarch64|aarch64-linux-gnu-g++||arm64
+arm64|aarch64-linux-gnu-g++||arm64
+x86_64|$compiler||amd64
+xtensa|$compiler||-
+EOF
+
+n=0
+while IFS='|' read -r processor cxx flags architecture; do
+	n=$((n + 1))
+	{
+		echo "set(CMAKE_SYSTEM_NAME Linux)"
+		echo "set(CMAKE_SYSTEM_PROCESSOR $processor)"
+		echo "set(CMAKE_CXX_COMPILER $cxx)"
+		[ -z "$flags" ] || printf 'set(CMAKE_CXX_FLAGS_INIT "%s")\nset(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)\n' "$flags"
+	} >"$tmp/toolchain-$n.cmake"
+	cmake -S "$source" -B "$tmp/build-$n" -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain-$n.cmake" -DBUILD_TESTING=OFF \
+		>"$tmp/log-$n" 2>&1 &
+done <"$tmp/rows"
+wait
+
+n=0
+while IFS='|' read -r processor cxx flags architecture; do
+	n=$((n + 1))
+	row="$processor${flags:+ $flags}, $(basename "$cxx")"
+	build=$tmp/build-$n
+	if ! grep -q '^-- Generating done' "$tmp/log-$n"; then
+		cat "$tmp/log-$n"
+		fail "$row: the configure"
+	elif [ "$architecture" = - ]; then
+		if [ -e "$build/CPackConfig.cmake" ]; then
+			fail "$row: a package is made, of $(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+		elif ! grep -q "^-- Making no package: no Debian architecture is known for the processor $processor$" "$tmp/log-$n"; then
+			fail "$row: no package, but the configure does not say why"
+		else
+			pass "$row: no package, saying so"
+		fi
+	else
+		got=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" 2>/dev/null)
+		[ "$got" = "$architecture" ] && pass "$row: $architecture" || fail "$row: the package's architecture is \"$got\", not $architecture"
+	fi
+done <"$tmp/rows"
+
+# What the first row's user gets.
+build=$tmp/build-1
+if cmake --build "$build" --parallel >"$tmp/log" 2>&1 && (cd "$build" && cpack >>"$tmp/log" 2>&1); then
+	debs=$(cd "$build" && ls *.deb)
+	[ "$debs" = "spi-xfer-check_$(sed -n '1s/^spi-xfer-check (\([^)]*\)).*/\1/p' "$source/CHANGELOG")_armhf.deb" ] &&
+		pass "cpack makes $debs" || fail "cpack makes: $debs"
+else
+	cat "$tmp/log"
+	fail "the build and cpack of the first row"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
