@@ -177,6 +177,13 @@ tries=480
 until [ -e "$1/first.up" ] || [ $tries -eq 0 ]; do sleep 0.5; tries=$((tries - 1)); done
 [ -e "$1/first.up" ] && sh "$1/online"
 EOF
+	# What a farm keeps outside its namespaces: nothing, so what is in these stays as it is.
+	outside() {
+		for dir in /etc/lava-server/dispatcher.d /var/lib/spi-xfer-check-farm; do
+			echo "$dir:" $(ls -A "$dir" 2>/dev/null)
+		done
+	}
+	outside >"$tmp/outside"
 	sh -c 'sh "$1" run sh "$2/second" "$2" >"$2/second.log" 2>&1; echo $? >"$2/second.end"' second "$farm" \
 		"$tmp/root" &
 	second=$!
@@ -187,12 +194,15 @@ EOF
 	# Reaped, its id may be another's.
 	started=${started% "$second"}
 	ended=$(cat "$tmp/root/second.end" 2>/dev/null)
-	if [ $first -eq 0 ] && [ "$ended" = 0 ] && grep -q 'http://127.0.0.1:8900 ' "$out" &&
-		grep -q 'http://127.0.0.1:8900 ' "$tmp/root/second.log"; then
-		pass "two farms at once: both up, each on 127.0.0.1:8900 of its own, and the first whole once the second was gone"
-	else
+	if [ $first -ne 0 ] || [ "$ended" != 0 ] || ! grep -q 'http://127.0.0.1:8900 ' "$out" ||
+		! grep -q 'http://127.0.0.1:8900 ' "$tmp/root/second.log"; then
 		fail "two farms at once: the first ended with $first ($(said)), the second with ${ended:-?}" \
 			"($(tail -n 3 "$tmp/root/second.log" | tr '\n' ' '))"
+	elif ! outside | cmp -s "$tmp/outside" -; then
+		fail "two farms at once: they left in their directories outside: $(outside | diff "$tmp/outside" - | tr '\n' ' ')"
+	else
+		pass "two farms at once: both up, each on 127.0.0.1:8900 of its own, the first whole once the second was" \
+			"gone, and nothing of either in the machine's workers' configuration or under the farm's base"
 	fi
 }
 
