@@ -65,47 +65,11 @@ doomed() {
 	mv "$1/namespace.new" "$1/namespace"
 	sleep 600
 }
-case ${2:-} in
---on-farm) on_farm "$3"; exit ;;
---doomed) doomed "$3"; exit ;;
-esac
-
-build=$2
-farm=$source/lava/host/farm
-doc=$source/docs/farm.md
-tmp=$(mktemp -d) || exit 1
-caller=
-trap 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-. "$source/tests/documents.sh"
-# The worker fetches the definition from the committed tree, as a farm's does.
-head=$(git -C "$source" rev-parse -q --verify HEAD) ||
-	fail "$source is no git repository with a commit, where the worker takes the definition from" || exit
-repository=https://git.example.org/spi-xfer-check.git
-block "$doc" "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
-grep -q "file://$source" "$tmp/test-action" ||
-	fail "docs/farm.md has no test action with the repository $repository" || exit
-identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
-block "$doc" "$identity" >"$tmp/recipe"
-[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
-grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
-head -n 1 "$tmp/recipe" >"$tmp/identity"
-tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
-
-sh "$source/lava/host/make-job" -B "$build" "$tmp/board" >"$tmp/board.log" 2>&1 || {
-	cat "$tmp/board.log"
-	fail "lava/host/make-job" || exit
-}
-{
-	sed '/^- test:/,$d' "$tmp/board/job.yaml"
-	cat "$tmp/test-action"
-} >"$tmp/job.yaml"
-
-# killed: waits until the doomed farm's QEMU runs, kills the farm's caller, and writes to
-# $tmp/killed the verdict (pass or fail) and what was seen.
-killed() {
+# killing DIR CALLER: waits until the doomed farm's QEMU runs, kills the farm's caller, and writes
+# to DIR/killed the verdict (pass or fail) and what was seen.
+killing() {
+	tmp=$1
+	caller=$2
 	tries=600
 	while [ ! -s "$tmp/namespace" ] && [ ! -e "$tmp/doomed.end" ] && [ $tries -gt 0 ]; do
 		sleep 0.5
@@ -142,14 +106,55 @@ farmed() {
 	done
 }
 
+case ${2:-} in
+--on-farm) on_farm "$3"; exit ;;
+--doomed) doomed "$3"; exit ;;
+--killing) killing "$3" "$4"; exit ;;
+esac
+
+build=$2
+farm=$source/lava/host/farm
+doc=$source/docs/farm.md
+tmp=$(mktemp -d) || exit 1
+caller=
+trap 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+. "$source/tests/documents.sh"
+# The worker fetches the definition from the committed tree, as a farm's does.
+head=$(git -C "$source" rev-parse -q --verify HEAD) ||
+	fail "$source is no git repository with a commit, where the worker takes the definition from" || exit
+repository=https://git.example.org/spi-xfer-check.git
+block "$doc" "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
+grep -q "file://$source" "$tmp/test-action" ||
+	fail "docs/farm.md has no test action with the repository $repository" || exit
+identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
+block "$doc" "$identity" >"$tmp/recipe"
+[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
+grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
+head -n 1 "$tmp/recipe" >"$tmp/identity"
+tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
+
+sh "$source/lava/host/make-job" -B "$build" "$tmp/board" >"$tmp/board.log" 2>&1 || {
+	cat "$tmp/board.log"
+	fail "lava/host/make-job" || exit
+}
+{
+	sed '/^- test:/,$d' "$tmp/board/job.yaml"
+	cat "$tmp/test-action"
+} >"$tmp/job.yaml"
+
 # The doomed farm, whose caller does not hand its process over to the farm's, beside the farm of
-# the recipe.
-sh -c 'sh "$1" run sh "$2" "$3" --doomed "$4" >"$4/doomed.log" 2>&1; : >"$4/doomed.end"' caller "$farm" "$source/tests/farm-check.sh" "$source" "$tmp" &
+# the recipe; the caller and what kills it end with this script too.
+self=$source/tests/farm-check.sh
+setpriv --pdeathsig KILL sh -c 'sh "$1" run sh "$2" "$3" --doomed "$4" >"$4/doomed.log" 2>&1; : >"$4/doomed.end"' \
+	caller "$farm" "$self" "$source" "$tmp" &
 caller=$!
-killed &
+setpriv --pdeathsig KILL sh "$self" "$source" --killing "$tmp" "$caller" &
 watcher=$!
 began=$(date +%s.%N)
-sh "$farm" run sh "$source/tests/farm-check.sh" "$source" --on-farm "$tmp" || fail "the farm, or the recipe in it, ended with $?"
+sh "$farm" run sh "$self" "$source" --on-farm "$tmp" || fail "the farm, or the recipe in it, ended with $?"
 over=$(date +%s.%N)
 if [ -s "$tmp/ending" ]; then
 	awk -v began="$began" -v up="$(cat "$tmp/up")" -v submitted="$(cat "$tmp/submitted")" \
