@@ -160,6 +160,10 @@ state_link() {
 # Two farms at once: the first checks its own server once the second has come up, checked its
 # own, and gone.
 two_farms() {
+	# What the first farm writes where the machine's workers' configuration, their jobs' scratch
+	# directories and the farm's base are, as its server and workers do: in its own mounts alone.
+	marker=planted-$(basename "$tmp")
+	outside="/etc/lava-server/dispatcher.d /var/lib/lava/dispatcher/tmp /var/lib/spi-xfer-check-farm"
 	# online: the farm's server answers, and both its workers are online.
 	cat >"$tmp/root/online" <<'EOF'
 lavacli system version >/dev/null &&
@@ -167,6 +171,7 @@ lavacli system version >/dev/null &&
 	lavacli workers show spi-farm-2 --yaml | grep -qx "state: Online"
 EOF
 	cat >"$tmp/root/first" <<'EOF'
+for dir in $3; do : >"$dir/$2"; done
 : >"$1/first.up"
 tries=480
 until [ -e "$1/second.end" ] || [ $tries -eq 0 ]; do sleep 0.5; tries=$((tries - 1)); done
@@ -177,33 +182,31 @@ tries=480
 until [ -e "$1/first.up" ] || [ $tries -eq 0 ]; do sleep 0.5; tries=$((tries - 1)); done
 [ -e "$1/first.up" ] && sh "$1/online"
 EOF
-	# What a farm keeps outside its namespaces: nothing, so what is in these stays as it is.
-	outside() {
-		for dir in /etc/lava-server/dispatcher.d /var/lib/spi-xfer-check-farm; do
-			echo "$dir:" $(ls -A "$dir" 2>/dev/null)
-		done
-	}
-	outside >"$tmp/outside"
 	sh -c 'sh "$1" run sh "$2/second" "$2" >"$2/second.log" 2>&1; echo $? >"$2/second.end"' second "$farm" \
 		"$tmp/root" &
 	second=$!
 	started="$started $second"
-	sh "$farm" run sh "$tmp/root/first" "$tmp/root" >"$out" 2>&1
+	sh "$farm" run sh "$tmp/root/first" "$tmp/root" "$marker" "$outside" >"$out" 2>&1
 	first=$?
 	wait $second
 	# Reaped, its id may be another's.
 	started=${started% "$second"}
 	ended=$(cat "$tmp/root/second.end" 2>/dev/null)
+	left=
+	for dir in $outside; do
+		[ ! -e "$dir/$marker" ] || left="$left $dir/$marker"
+	done
 	if [ $first -ne 0 ] || [ "$ended" != 0 ] || ! grep -q 'http://127.0.0.1:8900 ' "$out" ||
 		! grep -q 'http://127.0.0.1:8900 ' "$tmp/root/second.log"; then
 		fail "two farms at once: the first ended with $first ($(said)), the second with ${ended:-?}" \
 			"($(tail -n 3 "$tmp/root/second.log" | tr '\n' ' '))"
-	elif ! outside | cmp -s "$tmp/outside" -; then
-		fail "two farms at once: they left in their directories outside: $(outside | diff "$tmp/outside" - | tr '\n' ' ')"
+	elif [ -n "$left" ]; then
+		fail "two farms at once: what the first wrote in its own directories is on the machine:$left"
 	else
 		pass "two farms at once: both up, each on 127.0.0.1:8900 of its own, the first whole once the second was" \
-			"gone, and nothing of either in the machine's workers' configuration or under the farm's base"
+			"gone, and what it wrote in $outside gone with it"
 	fi
+	rm -f $left
 }
 
 # Two builds of one board at once, in a build tree of their own, each round after removing the
