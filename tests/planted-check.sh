@@ -8,13 +8,15 @@
 # namespace whose mounts propagate. Each case judges the harm itself: a command run as root, a
 # file of root's overwritten, a planted package in a board, a process of root's ended, a farm
 # stopped by another, a failed build, a mount reaching the caller's namespace.
-# Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE [CASE...]   (as root; BUILD-DIR an
-# armhf build with the highbank's images and LAVA's device types; TOOLCHAIN-FILE its toolchain)
+# Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
+# armhf build with the highbank's images and LAVA's device types; TOOLCHAIN-FILE its toolchain;
+# CASE one of job_directory package_swapped state_link two_farms two_builds contained)
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 toolchain=$3
 shift 3
+[ $# -gt 0 ] || { echo "usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE..." >&2; exit 2; }
 . "$source/tests/judge.sh"
 if [ "$(id -u)" -ne 0 ]; then
 	[ -z "${SPI_XFER_ALL_TESTS:-}" ] || fail "the scripts planted against are root's: run as root" || exit
@@ -257,9 +259,11 @@ contained() {
 	fi
 }
 
-[ $# -gt 0 ] || set -- job_directory package_swapped state_link two_farms two_builds contained
 for case; do
-	$case
+	case $case in
+	job_directory | package_swapped | state_link | two_farms | two_builds | contained) $case ;;
+	*) fail "no case $case" ;;
+	esac
 done
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
