@@ -116,9 +116,9 @@ package_swapped() {
 		"is not the package that the configure named"
 }
 
-# The farm's state directory through a link of nobody's, flipped between a directory of root's
-# and one of nobody's, whose pids file names a process of root's as the farm's, in the form that
-# an earlier farm wrote.
+# The farm's state directory through a link of nobody's to nobody's directory, whose pids file
+# names a process of root's as the farm's, in the form that an earlier farm wrote; then through
+# the link flipped between that directory and one of root's.
 state_link() {
 	setsid sleep 300 &
 	sleeper=$!
@@ -128,6 +128,13 @@ state_link() {
 	nobody mkdir -p "$tmp/nobody/planted"
 	echo "worker-1 $sleeper $(cut -d ' ' -f 22 "/proc/$sleeper/stat") 0 $(readlink -f "$(command -v sleep)")" >"$tmp/pids"
 	nobody cp "$tmp/pids" "$tmp/nobody/planted/pids"
+	# Through a link that stays on nobody's directory, first.
+	nobody ln -s "$tmp/nobody/planted" "$tmp/nobody/link"
+	if sh "$farm" run -b "$tmp/nobody/link" true >"$out" 2>&1 || ! grep -q "is another user's" "$out"; then
+		fail "a state path through a link of nobody's to nobody's directory: not refused: $(said)"
+	else
+		pass "a state path through a link of nobody's to nobody's directory: refused, $(said)"
+	fi
 	setpriv --reuid nobody --regid nogroup --clear-groups sh -c 'while :; do
 			ln -sfn "$1" "$3.new" && mv -fT "$3.new" "$3"; ln -sfn "$2" "$3.new" && mv -fT "$3.new" "$3"
 		done' flip "$tmp/root/farm" "$tmp/nobody/planted" "$tmp/nobody/link" &
