@@ -140,20 +140,27 @@ state_link() {
 		done' flip "$tmp/root/farm" "$tmp/nobody/planted" "$tmp/nobody/link" &
 	flipper=$!
 	started="$started $flipper"
-	# Until one run takes the path, each run refused.
-	: >"$tmp/root/state"
+	# Until one run takes the path, each run refused; one that takes it, killed once it says where
+	# its state is.
 	tries=0
 	refusals=0
 	other=
-	while [ $tries -lt 10 ] && [ ! -s "$tmp/root/state" ]; do
+	state=
+	while [ $tries -lt 10 ] && [ -z "$state" ]; do
 		tries=$((tries + 1))
-		if ! sh "$farm" run -b "$tmp/nobody/link" sh -c 'echo "$FARM_STATE" >"$1"' state "$tmp/root/state" \
-			>"$out" 2>&1; then
-			grep -q "is another user's" "$out" && refusals=$((refusals + 1)) || other=$(said)
-		fi
+		sh "$farm" run -b "$tmp/nobody/link" sleep 600 >"$out" 2>&1 &
+		run=$!
+		tenths=600
+		until grep -q -e '^farm: coming up' -e "is another user's" "$out" || [ $tenths -eq 0 ]; do
+			sleep 0.1
+			tenths=$((tenths - 1))
+		done
+		kill -KILL $run 2>/dev/null
+		wait $run 2>/dev/null
+		state=$(sed -n 's/^farm: coming up, with its state and logs in //p' "$out")
+		[ -n "$state" ] || { grep -q "is another user's" "$out" && refusals=$((refusals + 1)); } || other=$(said)
 	done
 	kill $flipper
-	state=$(cat "$tmp/root/state")
 	root=$(cd -P "$tmp/root/farm" && pwd -P)
 	if grep -q '^State:.Z' "/proc/$sleeper/status"; then
 		fail "a state path through nobody's link: root's process named by nobody's file was ended"
@@ -162,7 +169,8 @@ state_link() {
 	elif [ -n "$state" ] && [ "${state#"$root/"}" = "$state" ]; then
 		fail "a state path through nobody's link: the farm's state was $state, not in root's directory"
 	else
-		pass "a state path through nobody's link: root's process left; $refusals of $tries runs refused the path${state:+, then the farm's state was $state}"
+		pass "a state path through nobody's link: root's process left; $refusals of $tries runs refused the" \
+			"path${state:+, then the farm's state was $state}"
 	fi
 }
 
