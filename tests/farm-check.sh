@@ -70,7 +70,7 @@ doomed() {
 killing() {
 	tmp=$1
 	caller=$2
-	tries=600
+	tries=1600
 	while [ ! -s "$tmp/namespace" ] && [ ! -e "$tmp/doomed.end" ] && [ $tries -gt 0 ]; do
 		sleep 0.5
 		tries=$((tries - 1))

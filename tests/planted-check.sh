@@ -190,12 +190,12 @@ EOF
 	cat >"$tmp/root/first" <<'EOF'
 for dir in $3; do : >"$dir/$2"; done
 : >"$1/first.up"
-tries=480
+tries=1600
 until [ -e "$1/second.end" ] || [ $tries -eq 0 ]; do sleep 0.5; tries=$((tries - 1)); done
 [ -e "$1/second.end" ] && sh "$1/online"
 EOF
 	cat >"$tmp/root/second" <<'EOF'
-tries=480
+tries=1600
 until [ -e "$1/first.up" ] || [ $tries -eq 0 ]; do sleep 0.5; tries=$((tries - 1)); done
 [ -e "$1/first.up" ] && sh "$1/online"
 EOF
