@@ -8,32 +8,35 @@
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-if [ -z "${CONTAINED:-}" ]; then
-	[ "$(id -u)" -eq 0 ] && own= || own="--user --map-root-user"
-	# Where every test is asked for, a machine that cannot run this one fails it.
-	if ! unshare $own --mount true 2>/dev/null; then
-		[ -z "${SPI_XFER_ALL_TESTS:-}" ] || { echo "FAIL: no mount namespace may be made here"; exit 1; }
-		echo "SKIP: no mount namespace may be made here"
-		exit 77
-	fi
-	# The scratch directory is made and removed out here: the namespace's mounts end with it, and
-	# rmdir, unlike rm -r, never follows into a /dev still mounted there.
-	tmp=$(mktemp -d) || exit 1
-	trap 'rm -f "$tmp/log"; rmdir "$tmp/dev" "$tmp"' EXIT
-	trap 'exit 129' HUP
-	trap 'exit 130' INT
-	trap 'exit 143' TERM
-	mkdir "$tmp/dev" || exit 1
-	CONTAINED=$tmp unshare $own --mount --propagation private sh "$0" "$@"
-	exit
+[ "$(id -u)" -eq 0 ] && own= || own="--user --map-root-user"
+# Where every test is asked for, a machine that cannot run this one fails it.
+if ! unshare $own --mount true 2>/dev/null; then
+	[ -z "${SPI_XFER_ALL_TESTS:-}" ] || { echo "FAIL: no mount namespace may be made here"; exit 1; }
+	echo "SKIP: no mount namespace may be made here"
+	exit 77
 fi
-tmp=$CONTAINED
-# It mounts over /dev only in a mount namespace other than its caller's, whatever the environment
-# says. Where the caller's cannot be read, this runs in a user namespace of its own, whose mounts
-# cannot reach the caller's.
-[ "$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)" != "$(readlink /proc/self/ns/mnt)" ] ||
-	{ echo "FAIL: in the mount namespace of its caller"; exit 1; }
+# The scratch directory is made and removed out here: the namespace's mounts end with it, and
+# rmdir, unlike rm -r, never follows into a /dev still mounted there.
+tmp=$(mktemp -d) || exit 1
+trap 'rm -f "$tmp/log"; rmdir "$tmp/dev" "$tmp"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mkdir "$tmp/dev" || exit 1
 
+# What runs in the mount namespace made for it below, and nowhere else: it mounts over /dev only
+# where its caller's namespace is another and none of its mounts can reach another namespace.
+# Where the caller's cannot be read, this runs in a user namespace of its own, whose mounts
+# cannot reach the caller's.
+contained=$(cat <<'EOF_CONTAINED'
+set -u
+source=$1
+build=$2
+tmp=$3
+. "$source/tests/judge.sh"
+[ "$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)" != "$(readlink /proc/self/ns/mnt)" ] ||
+	fail "in the mount namespace of its caller" || exit
+! grep -q ' shared:' /proc/self/mountinfo || fail "a mount here would reach another namespace" || exit
 real=$tmp/dev
 mount --rbind /dev "$real"
 mount -t tmpfs -o mode=755 contained /dev
@@ -66,3 +69,6 @@ for table in command-line driver; do
 	done
 done
 exit $failed
+EOF_CONTAINED
+)
+unshare $own --mount --propagation private sh -c "$contained" contained "$source" "$build" "$tmp"

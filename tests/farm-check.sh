@@ -1,29 +1,126 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The check on a LAVA farm: brings up lava/host/farm in STATE-DIR (and stops it on any exit) and
-# runs docs/farm.md's recipe against it as a farm's user would: its test action, after the
-# emulated highbank's deploy and boot (lava/data/job.yaml), and its lavacli commands, with the
-# farm's URL, user and token, and this repository as the definitions' repository. The job goes in
-# twice at once, so that each worker gets one. Fails on a rejected submission, a job that did not
-# complete, both jobs on one worker, a definition not from the repository's head, and a test case
-# of either program failed, missing or without its measurement.
-# Killed outright (SIGKILL), it cannot stop the farm: its next run does, or lava/host/farm stop.
-# Usage: farm-check.sh SOURCE-DIR STATE-DIR BUILD-DIR   (as root, with the highbank's images made
-# in BUILD-DIR)
+# The check on a LAVA farm: runs docs/farm.md's recipe in lava/host/farm as a farm's user would:
+# its test action, after the emulated highbank's deploy and boot (lava/data/job.yaml), and its
+# lavacli commands, with the farm's URL, user and token, and this repository as the definitions'
+# repository. The job goes in twice at once, so that each worker gets one. Fails on a rejected
+# submission, a job that did not complete, both jobs on one worker, a definition not from the
+# repository's head, and a test case of either program failed, missing or without its
+# measurement. At the same time a second farm runs the job, and its caller is killed (SIGKILL)
+# while QEMU boots the board: no process of that farm may be left.
+# Usage: farm-check.sh SOURCE-DIR BUILD-DIR   (as root, with the highbank's images made in
+# BUILD-DIR)
 set -u
 source=$(cd "$1" && pwd)
-state=$2
-build=$3
+. "$source/tests/judge.sh"
+
+# on_farm DIR: the recipe's commands, in the farm: the identity once, then the rest for each job at
+# once; what each printed, its status, and where it ran in DIR, with what the board printed.
+on_farm() {
+	date +%s.%N >"$1/up"
+	sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" -e "s| --username USER | --username $LAVA_USER |" \
+		-e "s| --token TOKEN | --token $LAVA_TOKEN |" "$1/identity" >"$1/identity.farm"
+	grep -q -- "--uri $LAVA_URI --username $LAVA_USER --token $LAVA_TOKEN default" "$1/identity.farm" ||
+		fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\"" ||
+		return
+	sh "$1/identity.farm" || fail "docs/farm.md's identity: $(cat "$1/identity.farm")" || return
+	date +%s >"$1/submitted"
+	timeout -k 10 420 sh "$1/submit" >"$1/out-1" 2>&1 &
+	run1=$!
+	timeout -k 10 420 sh "$1/submit" >"$1/out-2" 2>&1 &
+	run2=$!
+	wait $run1
+	echo $? >"$1/status-1"
+	wait $run2
+	echo $? >"$1/status-2"
+	date +%s >"$1/done"
+	for n in 1 2; do
+		device=$(sed -n 's/^device *: //p' "$1/out-$n")
+		worker=
+		[ -z "$device" ] || worker=$(lavacli devices show "$device" --yaml | sed -n 's/^worker: //p')
+		echo "$device $worker" >"$1/where-$n"
+		job=$(sed -n 's/^id *: //p' "$1/out-$n")
+		[ -z "$job" ] || lavacli jobs logs --no-follow --filters target "$job" | tail -n 60 >"$1/target-$n"
+	done
+	date +%s.%N >"$1/ending"
+}
+# doomed DIR: the job once, in the farm; once QEMU boots the board, the farm's PID namespace goes
+# to DIR/namespace (else what went wrong), and the rest waits to be killed.
+doomed() {
+	job=$(lavacli jobs submit "$1/job.yaml")
+	case $job in
+	'' | *[!0-9]*) seen="not submitted: $job" ;;
+	*)
+		seen="job $job ended before its QEMU ran"
+		while ! lavacli jobs show "$job" | grep -q '^state *: Finished'; do
+			if pgrep -x qemu-system-arm >/dev/null; then
+				seen=$(readlink /proc/self/ns/pid)
+				break
+			fi
+			sleep 0.5
+		done
+		;;
+	esac
+	echo "$seen" >"$1/namespace.new"
+	mv "$1/namespace.new" "$1/namespace"
+	sleep 600
+}
+# killing DIR CALLER: waits until the doomed farm's QEMU runs, kills the farm's caller, and writes
+# to DIR/killed the verdict (pass or fail) and what was seen.
+killing() {
+	tmp=$1
+	caller=$2
+	tries=1600
+	while [ ! -s "$tmp/namespace" ] && [ ! -e "$tmp/doomed.end" ] && [ $tries -gt 0 ]; do
+		sleep 0.5
+		tries=$((tries - 1))
+	done
+	namespace=$(cat "$tmp/namespace" 2>/dev/null)
+	case $namespace in pid:*) ;; *)
+		echo "fail the second farm did not run its job: $namespace $(tail -n 20 "$tmp/doomed.log")" >"$tmp/killed"
+		return ;;
+	esac
+	before=$(farmed)
+	kill -KILL $caller
+	tenths=0
+	while [ -n "$(farmed)" ] && [ $tenths -lt 100 ]; do
+		sleep 0.1
+		tenths=$((tenths + 1))
+	done
+	left=$(farmed)
+	if [ -z "$left" ] && echo "$before" | grep -q ' qemu-system-arm$'; then
+		echo "pass a farm whose caller was killed mid-run: none of its $(echo "$before" | wc -l) processes left," \
+			"QEMU among them, within $((tenths / 10)).$((tenths % 10)) s" >"$tmp/killed"
+	else
+		echo "fail a farm whose caller was killed mid-run: of its processes ($(echo $before)), left: $(echo $left)" \
+			>"$tmp/killed"
+	fi
+}
+# farmed: the processes of the doomed farm's PID namespace, each with its program.
+farmed() {
+	for ns in /proc/[0-9]*/ns/pid; do
+		[ "$(readlink "$ns" 2>/dev/null)" = "$namespace" ] || continue
+		p=${ns#/proc/}
+		p=${p%%/*}
+		echo "$p $(cat "/proc/$p/comm" 2>/dev/null)"
+	done
+}
+
+case ${2:-} in
+--on-farm) on_farm "$3"; exit ;;
+--doomed) doomed "$3"; exit ;;
+--killing) killing "$3" "$4"; exit ;;
+esac
+
+build=$2
+farm=$source/lava/host/farm
 doc=$source/docs/farm.md
 tmp=$(mktemp -d) || exit 1
-runs=
-# The farm is stopped however this ends; a stop that leaves anything behind fails the test.
-trap 'code=$?; [ -z "$runs" ] || kill $runs 2>/dev/null; sh "$source/lava/host/farm" stop "$state" || code=1
-	rm -rf "$tmp"; exit $code' EXIT
+caller=
+trap 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-. "$source/tests/judge.sh"
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
@@ -36,6 +133,8 @@ identity="lavacli identities add --uri https://lava.example.org/RPC2 --username 
 block "$doc" "$identity" >"$tmp/recipe"
 [ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
 grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
+head -n 1 "$tmp/recipe" >"$tmp/identity"
+tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
 
 sh "$source/lava/host/make-job" -B "$build" "$tmp/board" >"$tmp/board.log" 2>&1 || {
 	cat "$tmp/board.log"
@@ -46,44 +145,31 @@ sh "$source/lava/host/make-job" -B "$build" "$tmp/board" >"$tmp/board.log" 2>&1 
 	cat "$tmp/test-action"
 } >"$tmp/job.yaml"
 
-began=$(date +%s)
-sh "$source/lava/host/farm" start "$state" || fail "the farm did not start" || exit
-. "$state/farm.env"
-export XDG_CONFIG_HOME
-# The identity once, then the rest of the commands for each job at once.
-head -n 1 "$tmp/recipe" | sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" \
-	-e "s| --username USER | --username $LAVA_USER |" -e "s| --token TOKEN | --token $LAVA_TOKEN |" >"$tmp/identity"
-grep -q -- "--uri $LAVA_URI --username $LAVA_USER --token $LAVA_TOKEN default" "$tmp/identity" ||
-	fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\"" || exit
-sh "$tmp/identity" || fail "docs/farm.md's identity: $(cat "$tmp/identity")" || exit
-tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
-submitted=$(date +%s)
-timeout -k 10 420 sh "$tmp/submit" >"$tmp/out-1" 2>&1 &
-run1=$!
-timeout -k 10 420 sh "$tmp/submit" >"$tmp/out-2" 2>&1 &
-run2=$!
-runs="$run1 $run2"
-wait $run1
-echo $? >"$tmp/status-1"
-wait $run2
-echo $? >"$tmp/status-2"
-runs=
-echo "# the farm up in $((submitted - began)) s, both jobs done in $(($(date +%s) - submitted)) s"
-for n in 1 2; do
-	device=$(sed -n 's/^device *: //p' "$tmp/out-$n")
-	worker=
-	[ -z "$device" ] || worker=$(lavacli devices show "$device" --yaml | sed -n 's/^worker: //p')
-	echo "$device $worker" >"$tmp/where-$n"
-done
-
-/usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source"
-status=$?
-if [ $status -ne 0 ]; then
-	for n in 1 2; do
-		job=$(sed -n 's/^id *: //p' "$tmp/out-$n")
-		[ -n "$job" ] || continue
-		echo "# what the board of job $job printed:"
-		lavacli jobs logs --no-follow --filters target "$job" | tail -n 60
-	done
+# The doomed farm, whose caller does not hand its process over to the farm's, beside the farm of
+# the recipe; the caller and what kills it end with this script too.
+self=$source/tests/farm-check.sh
+setpriv --pdeathsig KILL sh -c 'sh "$1" run sh "$2" "$3" --doomed "$4" >"$4/doomed.log" 2>&1; : >"$4/doomed.end"' \
+	caller "$farm" "$self" "$source" "$tmp" &
+caller=$!
+setpriv --pdeathsig KILL sh "$self" "$source" --killing "$tmp" "$caller" &
+watcher=$!
+began=$(date +%s.%N)
+sh "$farm" run sh "$self" "$source" --on-farm "$tmp" || fail "the farm, or the recipe in it, ended with $?"
+over=$(date +%s.%N)
+if [ -s "$tmp/ending" ]; then
+	awk -v began="$began" -v up="$(cat "$tmp/up")" -v submitted="$(cat "$tmp/submitted")" \
+		-v done="$(cat "$tmp/done")" -v ending="$(cat "$tmp/ending")" -v over="$over" 'BEGIN {
+		printf "# the farm up in %.0f s, both jobs done in %.0f s, the farm down in %.1f s\n",
+			up - began, done - submitted, over - ending }'
+	/usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
+		failed=$((failed + 1))
+		for n in 1 2; do
+			echo "# what the board of job $n printed:"
+			cat "$tmp/target-$n" 2>/dev/null
+		done
+	}
 fi
-exit $status
+wait $watcher
+read -r verdict seen <"$tmp/killed" || verdict=
+case $verdict in pass) pass "$seen" ;; *) fail "${seen:-the second farm: no verdict}" ;; esac
+[ $failed -eq 0 ]
