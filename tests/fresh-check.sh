@@ -38,6 +38,8 @@ if [ -z "${FRESH_ROOT:-}" ]; then
 	# the namespace, and its mounts go with it. Its caller, this process, ending ends it too.
 	inside=
 	remove() {
+		# A caller that is gone leaves no reader of the output: the cleanup goes on without one.
+		trap '' PIPE
 		[ -z "$inside" ] || { kill -KILL "$inside" 2>/dev/null; wait "$inside"; }
 		# What the kernel is still ending may write for a moment after.
 		tries=0
