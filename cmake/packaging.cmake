@@ -80,4 +80,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
+# The source package (package_source) holds the project's files alone: none of git's, and no build
+# tree, neither those below build/ nor this one, wherever it is. cpack takes the patterns as
+# regular expressions of whole paths: each character of a path that would be an operator is
+# matched as itself.
+string(REGEX REPLACE "([.+*?()|$])" "[\\1]" source_pattern "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "([.+*?()|$])" "[\\1]" binary_pattern "${PROJECT_BINARY_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${source_pattern}/build/" "^${binary_pattern}/" "/[.]git/")
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
 include(CPack)
