@@ -153,6 +153,13 @@ for PROG in spi-xfer-check spi-xfer-check-long; do
 	sed -n "\|^board# $command\$|,/^# status /p" "$tmp/build.log" >"$tmp/got"
 	judge "the main job's run of $PROG ends with status 0 and the frame back" "" "$tmp/want" "$tmp/got"
 done
+# Without git, which the main job does not install, the package's file times are the release's.
+released=$(sed -n 's/^ -- .*>  //p' "$source/CHANGELOG" | head -n 1)
+times=$(dpkg-deb --fsys-tarfile "$root"/root/spi-xfer-check/build/armhf/spi-xfer-check_*_armhf.deb 2>/dev/null |
+	TZ=UTC tar -t -v --full-time | awk '{ print $4, $5 }' | sort -u)
+[ "$times" = "$(TZ=UTC date -d "$released" '+%Y-%m-%d %H:%M:%S')" ] &&
+	pass "the main job's package, made without git, has the release's time on each file" ||
+	fail "the main job's package has the times $(echo $times), not the release's, $released"
 # What it downloaded: apt's packages and the boards' (apt's lists besides).
 mb() { cat "$@" 2>/dev/null | wc -c | awk '{ printf "%.0f", $1 / 1000000 }'; }
 packages=$(mb "$root"/var/cache/apt/archives/*.deb)
