@@ -160,17 +160,27 @@ times=$(dpkg-deb --fsys-tarfile "$root"/root/spi-xfer-check/build/armhf/spi-xfer
 [ "$times" = "$(TZ=UTC date -d "$released" '+%Y-%m-%d %H:%M:%S')" ] &&
 	pass "the main job's package, made without git, has the release's time on each file" ||
 	fail "the main job's package has the times $(echo $times), not the release's, $released"
-# What it downloaded: apt's packages and the boards' (apt's lists besides).
-mb() { cat "$@" 2>/dev/null | wc -c | awk '{ printf "%.0f", $1 / 1000000 }'; }
-packages=$(mb "$root"/var/cache/apt/archives/*.deb)
-boards=$(mb "$root"/root/.cache/spi-xfer-check-board/*.deb)
+# What it downloaded: apt's lists, as apt fetched them (each index compressed, as its release file
+# lists it), apt's packages and the boards'.
+mb() { awk '{ sum += $1 } END { printf "%.0f", sum / 1000000 }'; }
+lists=$(cd "$root/var/lib/apt/lists" && for release in *_InRelease; do
+	site=${release%InRelease}
+	wc -c <"$release"
+	for index in "$site"*; do
+		[ "$index" = "$release" ] ||
+			awk -v want="$(echo "${index#"$site"}" | tr _ /).xz" '/^SHA256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+				on && $3 == want { print $2; exit }' "$release"
+	done
+done | mb)
+packages=$(cat "$root"/var/cache/apt/archives/*.deb 2>/dev/null | wc -c | mb)
+boards=$(cat "$root"/root/.cache/spi-xfer-check-board/*.deb 2>/dev/null | wc -c | mb)
 disk=$(du -sxm "$root" | cut -f 1)
 # The phases: apt's installs end when its log says; the build, at the first line about a program.
 installed=$(date -d "$(sed -n 's/^End-Date: *//p' "$root/var/log/apt/history.log" | head -n 1)" +%s 2>/dev/null || echo "$job")
 built=$(cat "$tmp/built" 2>/dev/null || date +%s)
 echo "fresh: the main job took $took s in the fresh root: installs $((installed - job)) s, build $((built - installed)) s," \
-	"board $((job + took - built)) s; it downloaded $((packages + boards)) MB of packages (apt's $packages MB, the" \
-	"boards' $boards MB), and the root took $disk MB"
+	"board $((job + took - built)) s; it downloaded $((lists + packages + boards)) MB (apt's lists $lists MB, its" \
+	"packages $packages MB, the boards' $boards MB), and the root took $disk MB"
 
 # What the test suite needs besides, installed as its command installs it: every preset asks for
 # every test, so that a tool the install forgets fails its configure.
