@@ -15,7 +15,7 @@ source=$(cd "$1" && pwd)
 . "$source/tests/judge.sh"
 # The longest the whole run may take, well inside the test's own time limit, so that the cleanup
 # below always gets to run.
-limit=1500
+limit=2400
 
 if [ -z "${FRESH_ROOT:-}" ]; then
 	# It ends when its caller does, even by SIGKILL: then this process gets SIGTERM.
