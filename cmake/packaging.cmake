@@ -84,6 +84,30 @@ set(CPACK_PACKAGE_VENDOR "spi-xfer-check")
 # The maintainer is the one who signed the changelog's newest entry.
 file(STRINGS CHANGELOG changelog_signature REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX REPLACE "^ -- (.*>).*" "\\1" CPACK_PACKAGE_CONTACT "${changelog_signature}")
+# The package's file times, where cpack is given no SOURCE_DATE_EPOCH (a tree without git's history,
+# such as the source package), are the release's: the time the entry was signed, in seconds since
+# 1970, its days counted by the civil calendar with the year begun in March.
+if(NOT changelog_signature MATCHES ">  [A-Z][a-z]+, ([0-9]+) ([A-Z][a-z]+) ([0-9]+) ([0-9]+):([0-9]+):([0-9]+) ([-+])([0-9][0-9])([0-9][0-9])$")
+	message(FATAL_ERROR "the changelog's newest entry has no date: ${changelog_signature}")
+endif()
+set(months Mar Apr May Jun Jul Aug Sep Oct Nov Dec Jan Feb)
+list(FIND months "${CMAKE_MATCH_2}" month)
+set(year ${CMAKE_MATCH_3})
+if(month GREATER 9)
+	math(EXPR year "${year} - 1")
+endif()
+math(EXPR days "365 * ${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${CMAKE_MATCH_1} - 719469")
+math(EXPR zone "${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60")
+if(CMAKE_MATCH_7 STREQUAL "-")
+	math(EXPR zone "-${zone}")
+endif()
+math(EXPR release_time "${days} * 86400 + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6} - ${zone}")
+file(CONFIGURE OUTPUT cpack-time.cmake @ONLY CONTENT [[
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+	set(ENV{SOURCE_DATE_EPOCH} @release_time@)
+endif()
+]])
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-time.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check an SPI bus through the Linux spidev driver")
 set(CPACK_PACKAGE_DESCRIPTION "spi-xfer-check and spi-xfer-check-long set the SPI mode, word size
 and clock of a spidev device, report what the driver keeps, send one fixed
@@ -97,6 +121,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
+# The source package (package_source) holds the project's files alone: none of git's, and no build
+# tree, neither those below build/ nor this one, wherever it is. cpack takes the patterns as
+# regular expressions of whole paths: each character of a path that would be an operator is
+# matched as itself.
+string(REGEX REPLACE "([.+*?()|$])" "[\\1]" source_pattern "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "([.+*?()|$])" "[\\1]" binary_pattern "${PROJECT_BINARY_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${source_pattern}/build/" "^${binary_pattern}/" "/[.]git/")
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
 if(debian_architecture)
 	include(CPack)
 else()

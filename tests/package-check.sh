@@ -15,7 +15,9 @@ emulator=${3:-}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 rm -rf "$build/package"
-cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
+# Made as where git gives no commit's time: without SOURCE_DATE_EPOCH.
+env -u SOURCE_DATE_EPOCH cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$tmp/cpack.log" 2>&1 ||
+	{ cat "$tmp/cpack.log"; exit 1; }
 deb=$(ls "$build"/package/*.deb)
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -51,5 +53,9 @@ doc=$root/usr/share/doc/spi-xfer-check
 gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^spi-xfer-check ($(field Version)) " ||
 	fail "the changelog's newest entry is not version $(field Version)"
 grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no licence"
+released=$(gzip -dc "$doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)
+times=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t -v --full-time | awk '{ print $4, $5 }' | sort -u)
+[ "$times" = "$(TZ=UTC date -d "$released" '+%Y-%m-%d %H:%M:%S')" ] ||
+	fail "the files' times are $(echo $times), not the release's, $released"
 
 [ $failed -eq 0 ] && echo "PASS: $(basename "$deb")"

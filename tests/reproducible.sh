@@ -8,7 +8,9 @@ source=$1
 toolchain=${2#"$source"/}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 0)}
+# The last commit's time, as the main job takes it; without one, the build's own (the release's).
+[ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)
+[ -z "$SOURCE_DATE_EPOCH" ] || export SOURCE_DATE_EPOCH
 
 mkdir "$tmp/copy"
 (cd "$source" && tar -c --exclude=./build --exclude=./.git .) | tar -x -C "$tmp/copy"
