@@ -5,8 +5,9 @@
 # Prints a PASS or FAIL line for each, and ends with 1 where one failed.
 # Usage: lava-results.py dispatcher LOOPBACK LOG RESULT STATUS   (a lava-run job on a board whose
 #            loopback is LOOPBACK: its log, its result.yaml and lava-run's status)
-#        lava-results.py farm DIR HEAD REPOSITORY   (the two jobs of farm-check.sh on highbank,
-#            each in DIR/status-N, DIR/out-N, DIR/where-N; the definitions from REPOSITORY at HEAD)
+#        lava-results.py farm DIR HEAD REPOSITORY   (the two jobs of farm-check.sh, each in
+#            DIR/board-N, the board and its loopback, DIR/status-N, DIR/out-N, DIR/where-N; the
+#            definitions from REPOSITORY at HEAD)
 import re
 import sys
 
@@ -75,12 +76,13 @@ def farm(tmp, head, repository):
     """Two jobs on a farm, each as lavacli printed it: the job, then its results."""
     workers = set()
     for n in "12":
+        board, _, loopback = open("%s/board-%s" % (tmp, n)).read().strip().partition(" ")
         status = open("%s/status-%s" % (tmp, n)).read().strip()
         out = open("%s/out-%s" % (tmp, n)).read()
         device, _, worker = open("%s/where-%s" % (tmp, n)).read().strip().partition(" ")
         show = dict(m.groups() for m in re.finditer(r"^(\w[\w -]*?) +: (.*)$", out, re.M))
         job = show.get("id", "")
-        name = "job %s (%s on %s)" % (job or "?", device or "no device", worker or "no worker")
+        name = "job %s (%s: %s on %s)" % (job or "?", board, device or "no device", worker or "no worker")
         if status != "0" or not job.isdigit():
             verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
             continue
@@ -93,7 +95,7 @@ def farm(tmp, head, repository):
         health = show.get("Health")
         verdict(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
         cases({key: (r["result"], r.get("measurement"), r.get("unit")) for key, r in found.items()},
-              "exact", name)
+              loopback, name)
         fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
                    for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
         sources = ["%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched]
