@@ -1,21 +1,40 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The check on a LAVA farm: runs docs/farm.md's recipe in lava/host/farm as a farm's user would:
-# its test action, after the emulated highbank's deploy and boot (lava/data/job.yaml), and its
-# lavacli commands, with the farm's URL, user and token, and this repository as the definitions'
-# repository. The job goes in twice at once, so that each worker gets one. Fails on a rejected
-# submission, a job that did not complete, both jobs on one worker, a definition not from the
-# repository's head, and a test case of either program failed, missing or without its
-# measurement. At the same time a second farm runs the job, and its caller is killed (SIGKILL)
-# while QEMU boots the board: no process of that farm may be left.
-# Usage: farm-check.sh SOURCE-DIR BUILD-DIR   (as root, with the highbank's images made in
+# The check on a LAVA farm: runs docs/farm.md's recipe in lava/host/farm as a farm's user would,
+# on each of the farm's boards, whose controllers differ: the recipe's test action for the board's
+# kind of controller (one that loops the bus back with -l, one whose driver refuses -l), after the
+# deploy and boot of the job that lava/host/make-job makes for the board, and its lavacli commands,
+# with the farm's URL, user and token, and this repository as the definitions' repository. The two
+# jobs go in at once. Fails on a rejected submission, a job that did not complete, both jobs on one
+# worker, a definition not from the repository's head, and a test case of either program that did
+# not give what the board's row wants, or lacks its measurement. At the same time a second farm
+# runs a job, and its caller is killed (SIGKILL) while QEMU boots the board: no process of that
+# farm may be left.
+# Usage: farm-check.sh SOURCE-DIR BUILD-DIR   (as root, with the farm's boards' images made in
 # BUILD-DIR)
 set -u
 source=$(cd "$1" && pwd)
 . "$source/tests/judge.sh"
 
-# on_farm DIR: the recipe's commands, in the farm: the identity once, then the rest for each job at
-# once; what each printed, its status, and where it ran in DIR, with what the board printed.
+# board_job N MACHINE DIR BUILD: DIR/job-N.yaml, the job that make-job makes for MACHINE's first
+# flavour with the recipe's test action for its kind of controller (DIR/test-LOOPBACK, in the board
+# table's words); DIR/board-N names the board and its loopback.
+board_job() {
+	row=$(cd "$source" && . board/host/table.sh && select_board "$2" && echo "$board $loopback") ||
+		fail "no board $2 in the board table" || return
+	echo "$row" >"$3/board-$1"
+	kind=${row#* }
+	[ -s "$3/test-$kind" ] || fail "docs/farm.md has no test action for $2, whose loopback is $kind" || return
+	sh "$source/lava/host/make-job" -B "$4" "$2" "$3/made-$1" >"$3/made-$1.log" 2>&1 ||
+		fail "lava/host/make-job $2: $(cat "$3/made-$1.log")" || return
+	{
+		sed '/^- test:/,$d' "$3/made-$1/job.yaml"
+		cat "$3/test-$kind"
+	} >"$3/job-$1.yaml"
+}
+# on_farm DIR BUILD: the recipe's commands, in the farm: the identity once, then the rest for each
+# board's job at once; what each printed, its status, and where it ran in DIR, with what the board
+# printed.
 on_farm() {
 	date +%s.%N >"$1/up"
 	sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" -e "s| --username USER | --username $LAVA_USER |" \
@@ -24,10 +43,17 @@ on_farm() {
 		fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\"" ||
 		return
 	sh "$1/identity.farm" || fail "docs/farm.md's identity: $(cat "$1/identity.farm")" || return
+	n=0
+	for machine in $FARM_MACHINES; do
+		n=$((n + 1))
+		board_job $n "$machine" "$1" "$2" || return
+		sed "s| job\.yaml| $1/job-$n.yaml|" "$1/submit" >"$1/submit-$n"
+	done
+	[ $n -eq 2 ] || fail "the farm has $n boards, not two: $FARM_MACHINES" || return
 	date +%s >"$1/submitted"
-	timeout -k 10 420 sh "$1/submit" >"$1/out-1" 2>&1 &
+	timeout -k 10 420 sh "$1/submit-1" >"$1/out-1" 2>&1 &
 	run1=$!
-	timeout -k 10 420 sh "$1/submit" >"$1/out-2" 2>&1 &
+	timeout -k 10 420 sh "$1/submit-2" >"$1/out-2" 2>&1 &
 	run2=$!
 	wait $run1
 	echo $? >"$1/status-1"
@@ -44,10 +70,12 @@ on_farm() {
 	done
 	date +%s.%N >"$1/ending"
 }
-# doomed DIR: the job once, in the farm; once QEMU boots the board, the farm's PID namespace goes
-# to DIR/namespace (else what went wrong), and the rest waits to be killed.
+# doomed DIR BUILD: the job of the farm's first board once, in the farm; once QEMU boots the board,
+# the farm's PID namespace goes to DIR/namespace (else what went wrong), and the rest waits to be
+# killed.
 doomed() {
-	job=$(lavacli jobs submit "$1/job.yaml")
+	job=$(sh "$source/lava/host/make-job" -B "$2" ${FARM_MACHINES%% *} "$1/doomed" 2>&1 &&
+		lavacli jobs submit "$1/doomed/job.yaml")
 	case $job in
 	'' | *[!0-9]*) seen="not submitted: $job" ;;
 	*)
@@ -107,8 +135,8 @@ farmed() {
 }
 
 case ${2:-} in
---on-farm) on_farm "$3"; exit ;;
---doomed) doomed "$3"; exit ;;
+--on-farm) on_farm "$3" "$4"; exit ;;
+--doomed) doomed "$3" "$4"; exit ;;
 --killing) killing "$3" "$4"; exit ;;
 esac
 
@@ -126,35 +154,30 @@ trap 'exit 143' TERM
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
 	fail "$source is no git repository with a commit, where the worker takes the definition from" || exit
 repository=https://git.example.org/spi-xfer-check.git
-block "$doc" "- test:" | sed "s|$repository|file://$source|" >"$tmp/test-action"
-grep -q "file://$source" "$tmp/test-action" ||
-	fail "docs/farm.md has no test action with the repository $repository" || exit
+# The recipe's test actions, by the kind of controller in the board table's words.
+for kind in "exact:# A controller that loops the bus back with -l, such as the PL022:" \
+	"refused:# A controller whose driver refuses -l, such as spi-gpio, the bus not looped back:"; do
+	block "$doc" "${kind#*:}" | sed "s|$repository|file://$source|" >"$tmp/test-${kind%%:*}"
+	grep -q "file://$source" "$tmp/test-${kind%%:*}" ||
+		fail "docs/farm.md has no test action \"${kind#*:}\" with the repository $repository" || exit
+done
 identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
 block "$doc" "$identity" >"$tmp/recipe"
 [ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
 grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
 head -n 1 "$tmp/recipe" >"$tmp/identity"
-tail -n +2 "$tmp/recipe" | sed "s| job\.yaml| $tmp/job.yaml|" >"$tmp/submit"
-
-sh "$source/lava/host/make-job" -B "$build" "$tmp/board" >"$tmp/board.log" 2>&1 || {
-	cat "$tmp/board.log"
-	fail "lava/host/make-job" || exit
-}
-{
-	sed '/^- test:/,$d' "$tmp/board/job.yaml"
-	cat "$tmp/test-action"
-} >"$tmp/job.yaml"
+tail -n +2 "$tmp/recipe" >"$tmp/submit"
 
 # The doomed farm, whose caller does not hand its process over to the farm's, beside the farm of
 # the recipe; the caller and what kills it end with this script too.
 self=$source/tests/farm-check.sh
-setpriv --pdeathsig KILL sh -c 'sh "$1" run sh "$2" "$3" --doomed "$4" >"$4/doomed.log" 2>&1; : >"$4/doomed.end"' \
-	caller "$farm" "$self" "$source" "$tmp" &
+setpriv --pdeathsig KILL sh -c 'sh "$1" run sh "$2" "$3" --doomed "$4" "$5" >"$4/doomed.log" 2>&1; : >"$4/doomed.end"' \
+	caller "$farm" "$self" "$source" "$tmp" "$build" &
 caller=$!
 setpriv --pdeathsig KILL sh "$self" "$source" --killing "$tmp" "$caller" &
 watcher=$!
 began=$(date +%s.%N)
-sh "$farm" run sh "$self" "$source" --on-farm "$tmp" || fail "the farm, or the recipe in it, ended with $?"
+sh "$farm" run sh "$self" "$source" --on-farm "$tmp" "$build" || fail "the farm, or the recipe in it, ended with $?"
 over=$(date +%s.%N)
 if [ -s "$tmp/ending" ]; then
 	awk -v began="$began" -v up="$(cat "$tmp/up")" -v submitted="$(cat "$tmp/submitted")" \

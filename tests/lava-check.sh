@@ -1,20 +1,25 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs the LAVA test of both programs with LAVA's own dispatcher (lava-run, no server) on the
-# emulated highbank board, and fails unless the job completed and every test case of the test
-# definition passed, for both programs, each value with its measurement and unit
+# emulated board MACHINE FLAVOUR (by default highbank armmp), in the job that lava/host/make-job
+# makes for it, and fails unless the job completed and every test case of the test definition
+# gave what the board's row wants, for both programs, each value with its measurement and unit
 # (tests/lava-results.py). lava-run ends with 0 whatever the test cases gave: the job's verdict
 # is in result.yaml, the test cases' are the results in its log.
-# Usage: lava-check.sh SOURCE-DIR BUILD-DIR   (with the highbank's images made in BUILD-DIR)
+# Usage: lava-check.sh SOURCE-DIR BUILD-DIR [MACHINE FLAVOUR]   (with the board's images made in
+# BUILD-DIR)
 set -u
 source=$1
 build=$2
+machine=${3:-highbank}
+flavour=${4:-armmp}
+loopback=$(cd "$source" && . board/host/table.sh && select_board "$machine" "$flavour" && echo "$loopback") || exit 1
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-sh "$source/lava/host/make-job" -B "$build" "$tmp/job" || exit 1
+sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || exit 1
 # The job's number names the dispatcher's scratch directory: each run has its own.
 lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" "$tmp/job/job.yaml" \
 	>"$tmp/log" 2>&1
 status=$?
 
-/usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$tmp/log" "$tmp/out/result.yaml" "$status"
+/usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The one reader of LAVA's results of the test definition: every test case of both programs must
-# pass, each value reported with its measurement and unit. Prints a PASS or FAIL line for each,
-# and ends with 1 where one failed.
-# Usage: lava-results.py dispatcher LOG RESULT STATUS   (a lava-run job: its log, its
-#            result.yaml and lava-run's status)
+# pass, each value reported with its measurement and unit, but the dump on a board whose frame
+# does not come back (its loopback in board/data/boards not "exact"), which must be skipped.
+# Prints a PASS or FAIL line for each, and ends with 1 where one failed.
+# Usage: lava-results.py dispatcher LOOPBACK LOG RESULT STATUS   (a lava-run job on a board whose
+#            loopback is LOOPBACK: its log, its result.yaml and lava-run's status)
 #        lava-results.py farm DIR HEAD REPOSITORY   (the two jobs of farm-check.sh, each in
-#            DIR/status-N, DIR/out-N, DIR/where-N; the definitions from REPOSITORY at HEAD)
+#            DIR/board-N, the board and its loopback, DIR/status-N, DIR/out-N, DIR/where-N; the
+#            definitions from REPOSITORY at HEAD)
 import re
 import sys
 
@@ -23,13 +25,15 @@ def verdict(ok, text):
     failed += not ok
 
 
-def cases(found, name=""):
-    """found: {(suite, case): (result, measurement, unit)}, as a job gave them."""
+def cases(found, loopback, name=""):
+    """found: {(suite, case): (result, measurement, unit)}, as a job gave them on a board whose
+    loopback is loopback."""
+    wanted = {"dump": "pass" if loopback == "exact" else "skip"}
     for suite in SUITES:
         for case in CASES:
             result, measurement, unit = found.get((suite, case), ("missing", None, None))
             text = "%s%s/%s %s" % (name and name + ": ", suite, case, result)
-            ok = result == "pass"
+            ok = result == wanted.get(case, "pass")
             if case in UNITS:
                 try:
                     text += " %g %s" % (float(measurement), unit)
@@ -40,7 +44,7 @@ def cases(found, name=""):
             verdict(ok, text)
 
 
-def dispatcher(log, result, status):
+def dispatcher(loopback, log, result, status):
     """lava-run's job: the test cases from its log, the job's verdict from result.yaml."""
     found, target = {}, []
     for line in open(log):
@@ -56,7 +60,7 @@ def dispatcher(log, result, status):
                 message["result"], message.get("measurement"), message.get("units"))
         elif record.get("lvl") == "target":
             target.append(str(message))
-    cases(found)
+    cases(found, loopback)
     try:
         job = yaml.safe_load(open(result))
     except OSError:
@@ -72,12 +76,13 @@ def farm(tmp, head, repository):
     """Two jobs on a farm, each as lavacli printed it: the job, then its results."""
     workers = set()
     for n in "12":
+        board, _, loopback = open("%s/board-%s" % (tmp, n)).read().strip().partition(" ")
         status = open("%s/status-%s" % (tmp, n)).read().strip()
         out = open("%s/out-%s" % (tmp, n)).read()
         device, _, worker = open("%s/where-%s" % (tmp, n)).read().strip().partition(" ")
         show = dict(m.groups() for m in re.finditer(r"^(\w[\w -]*?) +: (.*)$", out, re.M))
         job = show.get("id", "")
-        name = "job %s (%s on %s)" % (job or "?", device or "no device", worker or "no worker")
+        name = "job %s (%s: %s on %s)" % (job or "?", board, device or "no device", worker or "no worker")
         if status != "0" or not job.isdigit():
             verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
             continue
@@ -89,7 +94,8 @@ def farm(tmp, head, repository):
         why = found.get(("lava", "job"), {}).get("metadata", {}).get("error_msg", "").strip()
         health = show.get("Health")
         verdict(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
-        cases({key: (r["result"], r.get("measurement"), r.get("unit")) for key, r in found.items()}, name)
+        cases({key: (r["result"], r.get("measurement"), r.get("unit")) for key, r in found.items()},
+              loopback, name)
         fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
                    for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
         sources = ["%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched]
@@ -100,8 +106,9 @@ def farm(tmp, head, repository):
             "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
 
 
-readers = {"dispatcher": dispatcher, "farm": farm}
-if len(sys.argv) != 5 or sys.argv[1] not in readers:
-    sys.exit("usage: lava-results.py dispatcher LOG RESULT STATUS | farm DIR HEAD REPOSITORY")
-readers[sys.argv[1]](*sys.argv[2:])
+readers = {"dispatcher": (dispatcher, 4), "farm": (farm, 3)}
+reader, arguments = readers.get(sys.argv[1] if len(sys.argv) > 1 else "", (None, None))
+if len(sys.argv) - 2 != arguments:
+    sys.exit("usage: lava-results.py dispatcher LOOPBACK LOG RESULT STATUS | farm DIR HEAD REPOSITORY")
+reader(*sys.argv[2:])
 sys.exit(1 if failed else 0)

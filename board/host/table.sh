@@ -11,9 +11,9 @@ boards() {
 }
 
 # select_board MACHINE [FLAVOUR]: sets the board's fields (machine flavour arch cpu load tree patch
-# modules console memory cpus nic attach device controller loopback), board, its name, and qemu, the
-# QEMU that runs it; without a FLAVOUR, the machine's first. Fails, saying which boards there
-# are, for a board not in the table.
+# modules console memory cpus nic card attach device controller loopback), board, its name, qemu,
+# the QEMU that runs it, and loop, -l where the controller's driver takes it; without a FLAVOUR,
+# the machine's first. Fails, saying which boards there are, for a board not in the table.
 select_board() {
 	row=$(grep -v -e '^#' -e '^$' "$BOARD_TABLE" | awk -v m="$1" -v f="${2:-}" \
 		'$1 == m && (f == "" || $2 == f) { print; exit }')
@@ -22,13 +22,15 @@ select_board() {
 		boards | sed 's/^/  /' >&2
 		return 1
 	fi
-	read -r machine flavour arch cpu load tree patch modules console memory cpus nic attach device controller loopback <<EOF_ROW
+	read -r machine flavour arch cpu load tree patch modules console memory cpus nic card attach device controller \
+		loopback <<EOF_ROW
 $row
 EOF_ROW
 	modules=$(echo "$modules" | tr ',' ' ')
 	[ "$modules" != - ] || modules=
 	board=$machine-$flavour
 	[ "$arch" = arm64 ] && qemu=qemu-system-aarch64 || qemu=qemu-system-arm
+	[ "$loopback" = refused ] && loop= || loop=-l
 }
 
 # make_board BUILD-DIR: the selected board's images, made by the build system of BUILD-DIR.
