@@ -54,7 +54,7 @@ ln -s /proc/self/fd /dev/fd
 failed=0
 for table in command-line driver; do
 	for program in spi-xfer-check spi-xfer-check-long; do
-		SPIDEV_STANDIN=$build/tests/spidev-standin TERMINAL=$build/tests/terminal \
+		SPIDEV_STANDIN=$build/tests/spidev-standin TERMINAL=$build/tests/terminal ENDED=$build/tests/ended \
 			"$build/tests/open-watch" /dev/spidev1.1 \
 			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$tmp/log" 2>&1
 		status=$?
