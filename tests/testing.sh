@@ -1,18 +1,19 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
-# COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
-# it under the spidev stand-in named by SPIDEV_STANDIN, playing the device at the path DEVICE
-# (through RUNNER, if the table sets one). Before either, `closing FD` starts it without that
-# descriptor, `reader_gone` with standard output a pipe whose reader has gone, `sigpipe_ignored`
-# with SIGPIPE ignored, `descriptors N` with room for N descriptors, `on_terminal` with standard
-# output and standard error on a terminal, whose screen is the case's stdout, and
-# `on_hung_up_terminal` with standard output on a terminal that hung up; `launch COMMAND...` starts
-# any command so. STDOUT, STDERR and REPORT (what the stand-in recorded) are the exact texts
-# wanted, with printf escapes; STATUS is "exit N" or "signal N".
+# Runs a table of cases (tests/cases.sh's testing NAME COMMAND STDOUT STDERR STATUS [REPORT])
+# against one program, here, each case as it is recorded. COMMAND is shell text in which `run
+# ARGS` starts the program, `standin OPTIONS -- ARGS` starts it under the spidev stand-in named by
+# SPIDEV_STANDIN, playing the device at the path DEVICE (through RUNNER, if the table sets one),
+# and `launch COMMAND...` starts any command as a case does; each through ENDED (tests/ended.cpp),
+# which says how it ended. Before any of them, `closing FD` starts it without that descriptor,
+# `reader_gone` with standard output a pipe whose reader has gone, `sigpipe_ignored` with SIGPIPE
+# ignored, `descriptors N` with room for N descriptors, `on_terminal` with standard output and
+# standard error on a terminal (TERMINAL), whose screen is the case's stdout, and
+# `on_hung_up_terminal` with standard output on a terminal that hung up.
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
 set -u
 . "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/cases.sh"
 
 program=$1
 cases=$2
@@ -22,10 +23,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$(dirname "$program")" || exit 1
 PROG=./$(basename "$program")
+mkdir "$tmp/results"
 
-# What ENDED (tests/ended.cpp) does before the command starts, and what runs around it; a case's
-# words set them. ENDED writes how the command ended: a shell reports death by a signal and
-# exit(128 + signal) alike.
+# What ENDED does before the command starts, and what runs around it; a case's words set them.
 setup=
 around=
 # What runs the program under the stand-in, such as valgrind; a table may set it.
@@ -62,14 +62,13 @@ on_terminal() { with "" "$TERMINAL" "$@"; }
 # on_hung_up_terminal COMMAND...: standard output is a terminal whose other side has hung up.
 on_hung_up_terminal() { with "" "$TERMINAL --hung-up" "$@"; }
 
-# launch COMMAND...: COMMAND as the case's, how it ended in got.status.
+# launch COMMAND...: COMMAND as the case's, how it ended in $got.status.
 launch() {
-	"$ENDED" $setup "$tmp/got.status" $around "$@"
+	"$ENDED" $setup "$got.status" $around "$@"
 }
 run() {
 	launch $emulator "$PROG" "$@"
 }
-
 standin() {
 	options=
 	while [ "$1" != -- ]; do
@@ -77,23 +76,23 @@ standin() {
 		shift
 	done
 	shift
-	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$tmp/got.report" $options $RUNNER "$PROG" "$@"
+	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$got.report" $options $RUNNER "$PROG" "$@"
 }
 
-testing() {
-	printf '%b' "$3" >"$tmp/want.stdout"
-	printf '%b' "$4" >"$tmp/want.stderr"
-	printf '%s\n' "$5" >"$tmp/want.status"
-	printf '%b' "${6:-}" >"$tmp/want.report"
-	rm -f "$tmp/got.status" "$tmp/got.report"
-	eval "$2" >"$tmp/got.stdout" 2>"$tmp/raw-stderr" </dev/null
+# outcome GOT COMMAND: runs COMMAND, shell text, as a case: GOT.stdout, GOT.stderr, GOT.status and
+# GOT.report, what the stand-in recorded (empty where none).
+outcome() {
+	got=$1
+	eval "$2" >"$got.stdout" 2>"$got.raw-stderr" </dev/null
 	# The emulator reports a guest's abort on its own account.
-	sed '/^qemu: uncaught target signal/d' "$tmp/raw-stderr" >"$tmp/got.stderr"
-	touch "$tmp/got.status" "$tmp/got.report"
-	judge "$1" "($2)" "$tmp/want" "$tmp/got" stdout stderr status report
+	sed '/^qemu: uncaught target signal/d' "$got.raw-stderr" >"$got.stderr"
+	touch "$got.report"
 }
+# here NNN COMMAND: case NNN, run as it is recorded.
+here() { outcome "$tmp/results/$1" "$2"; }
 
+testing_start "$tmp/table" here
 . "$cases"
-
+testing_judge "$tmp/results" stdout stderr status report
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
