@@ -2,8 +2,8 @@
 # The one table runner, of the host's tables (tests/*.test, through tests/testing.sh) and of the
 # board's (board/data/cases.test, through board/host/check): a table is a list of calls to
 # testing, each of which records one case; the cases run here or on the board, and
-# testing_judge judges each case's results against what it recorded, through tests/judge.sh,
-# sourced first. Sourced.
+# testing_judge judges each case's results against what it recorded, through tests/judge.sh and
+# the verdict (tests/verdict.sh), both sourced first. Sourced.
 
 # testing_start DIR [RUN]: the cases go in DIR, which is made: each case's command in
 # DIR/cases/NNN, what it must give in DIR/want/NNN.*. With RUN, a function, each case runs as it

@@ -9,12 +9,14 @@
 set -u
 source=$1
 build=$2
+. "$source/tests/verdict.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-sh "$source/lava/host/make-job" -B "$build" "$tmp/job" || exit 1
+sh "$source/lava/host/make-job" -B "$build" "$tmp/job" || { fail "lava/host/make-job"; finish; }
 # The job's number names the dispatcher's scratch directory: each run has its own.
 lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" "$tmp/job/job.yaml" \
 	>"$tmp/log" 2>&1
 status=$?
 
-/usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$tmp/log" "$tmp/out/result.yaml" "$status"
+verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$tmp/log" "$tmp/out/result.yaml" "$status"
+finish

@@ -10,7 +10,7 @@ source=$1
 compiler=$2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/verdict.sh"
 
 mkdir "$tmp/bin"
 dpkg=$(command -v dpkg)
@@ -38,5 +38,4 @@ else
 	cat "$tmp/tests"
 	fail "the tests that are left"
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -12,6 +12,7 @@
 # `on_hung_up_terminal` with standard output on a terminal that hung up.
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
 set -u
+. "$(dirname "$0")/verdict.sh"
 . "$(dirname "$0")/judge.sh"
 . "$(dirname "$0")/cases.sh"
 
@@ -94,5 +95,4 @@ here() { outcome "$tmp/results/$1" "$2"; }
 testing_start "$tmp/table" here
 . "$cases"
 testing_judge "$tmp/results" stdout stderr status report
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
