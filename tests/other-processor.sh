@@ -24,7 +24,7 @@ else
 	fail "the build"
 fi
 for left_out in "the tables through the driver stand-in" "the ELF checks"; do
-	grep -q "^-- Leaving out $left_out" "$tmp/log" && pass "it says: Leaving out $left_out" ||
+	grep -q "^Leaving out $left_out" "$tmp/build/left-out" && pass "it says: Leaving out $left_out" ||
 		fail "it does not say: Leaving out $left_out"
 done
 (cd "$tmp/build" && cpack >/dev/null 2>&1)
