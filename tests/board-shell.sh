@@ -12,6 +12,7 @@ source=$(cd "$1" && pwd)
 build=$2
 machine=$3
 flavour=$4
+. "$source/tests/verdict.sh"
 . "$source/tests/judge.sh"
 PROG=spi-xfer-check
 . "$source/tests/frames.sh"
@@ -132,6 +133,4 @@ board# echo after
 run: status 1
 EOF
 shown "a board that dies shows its console" 'echo before' 'echo c >/proc/sysrq-trigger' 'echo after'
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

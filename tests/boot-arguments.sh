@@ -6,7 +6,7 @@
 # Usage: boot-arguments.sh SOURCE-DIR
 set -u
 source=$(cd "$1" && pwd)
-. "$source/tests/judge.sh"
+. "$source/tests/verdict.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/cases" "$tmp/here" "$tmp/theirs"
@@ -29,5 +29,4 @@ refuses() {
 }
 refuses "an empty results directory" ""
 refuses "another user's directory as the results" "$tmp/theirs"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -10,24 +10,24 @@ source=$1
 toolchain=${2#"$source"/}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$source/tests/judge.sh"
+. "$source/tests/verdict.sh"
 copy=$tmp/copy
 build=$tmp/build
 mkdir "$copy" "$tmp/bin"
 (cd "$source" && tar -c --exclude=./build --exclude=./.git .) | tar -x -C "$copy"
 case $toolchain in /*) ;; *) toolchain=$copy/$toolchain ;; esac
 # The board's QEMU is this one, which the test can make new.
-qemu=$(command -v qemu-system-arm) || { fail "no qemu-system-arm"; exit 1; }
+qemu=$(command -v qemu-system-arm) || { fail "no qemu-system-arm"; finish; }
 printf '#!/bin/sh\nexec %s "$@"\n' "$qemu" >"$tmp/bin/qemu-system-arm"
 chmod 755 "$tmp/bin/qemu-system-arm"
 # build TARGET: the next build of TARGET, which configures first where it must; boards: the
 # boards' targets that the build has, one a board.
 build() {
-	cmake --build "$build" --target "$1" >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the build of $1"; exit 1; }
+	cmake --build "$build" --target "$1" >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the build of $1"; finish; }
 }
 boards() { cmake --build "$build" --target help | sed -n 's/^\.\.\. \(board-[a-z0-9-]*-[a-z0-9-]*\)$/\1/p'; }
 PATH=$tmp/bin:$PATH cmake -S "$copy" -B "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release >"$tmp/log" 2>&1 ||
-	{ cat "$tmp/log"; fail "the configure"; exit 1; }
+	{ cat "$tmp/log"; fail "the configure"; finish; }
 grep -q "^set(CPACK_PACKAGE_VERSION \"1.0.0\")$" "$build/CPackConfig.cmake" || fail "the package's version is not the changelog's"
 
 {
@@ -60,4 +60,4 @@ if [ "$(boards)" = board-highbank-armmp ]; then
 else
 	fail "an edit to the table's reader leaves the boards as they were"
 fi
-[ $failed -eq 0 ]
+finish

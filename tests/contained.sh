@@ -8,13 +8,9 @@
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
+. "$source/tests/verdict.sh"
 [ "$(id -u)" -eq 0 ] && own= || own="--user --map-root-user"
-# Where every test is asked for, a machine that cannot run this one fails it.
-if ! unshare $own --mount true 2>/dev/null; then
-	[ -z "${SPI_XFER_ALL_TESTS:-}" ] || { echo "FAIL: no mount namespace may be made here"; exit 1; }
-	echo "SKIP: no mount namespace may be made here"
-	exit 77
-fi
+unshare $own --mount true 2>/dev/null || cannot_run "no mount namespace may be made here"
 # The scratch directory is made and removed out here: the namespace's mounts end with it, and
 # rmdir, unlike rm -r, never follows into a /dev still mounted there.
 tmp=$(mktemp -d) || exit 1
@@ -33,10 +29,10 @@ set -u
 source=$1
 build=$2
 tmp=$3
-. "$source/tests/judge.sh"
+. "$source/tests/verdict.sh"
 [ "$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)" != "$(readlink /proc/self/ns/mnt)" ] ||
-	fail "in the mount namespace of its caller" || exit
-! grep -q ' shared:' /proc/self/mountinfo || fail "a mount here would reach another namespace" || exit
+	fail "in the mount namespace of its caller" || finish
+! grep -q ' shared:' /proc/self/mountinfo || fail "a mount here would reach another namespace" || finish
 real=$tmp/dev
 mount --rbind /dev "$real"
 mount -t tmpfs -o mode=755 contained /dev
@@ -51,24 +47,22 @@ ln -s pts/ptmx /dev/ptmx
 ln -s /proc/self/fd /dev/fd
 : >/dev/spidev1.1
 
-failed=0
 for table in command-line driver; do
 	for program in spi-xfer-check spi-xfer-check-long; do
-		SPIDEV_STANDIN=$build/tests/spidev-standin TERMINAL=$build/tests/terminal \
+		SPIDEV_STANDIN=$build/tests/spidev-standin TERMINAL=$build/tests/terminal ENDED=$build/tests/ended \
 			"$build/tests/open-watch" /dev/spidev1.1 \
 			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$tmp/log" 2>&1
 		status=$?
 		opens=$(sed -n 's|^/dev/spidev1.1 opened \([0-9]*\) times$|\1|p' "$tmp/log")
 		if [ $status -eq 0 ] && [ "$opens" = 0 ]; then
-			echo "PASS: $table/$program, with a file at /dev/spidev1.1 never opened"
+			pass "$table/$program, with a file at /dev/spidev1.1 never opened"
 		else
-			failed=1
-			echo "FAIL: $table/$program: status $status, /dev/spidev1.1 opened ${opens:-?} times"
-			grep -v '^PASS' "$tmp/log"
+			fail "$table/$program: status $status, /dev/spidev1.1 opened ${opens:-?} times"
+			grep -v '^ok ' "$tmp/log"
 		fi
 	done
 done
-exit $failed
+finish
 EOF_CONTAINED
 )
 unshare $own --mount --propagation private sh -c "$contained" contained "$source" "$build" "$tmp"

@@ -14,7 +14,7 @@ compiler=$2
 toolchain=${3:-}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/verdict.sh"
 
 if [ -n "$toolchain" ]; then
 	set -- -DCMAKE_TOOLCHAIN_FILE="$toolchain"
@@ -52,4 +52,4 @@ if [ "$installed" = "usr/bin/spi-xfer-check usr/bin/spi-xfer-check-long usr/shar
 else
 	fail "an install gives: $installed"
 fi
-[ $failed -eq 0 ]
+finish

@@ -15,6 +15,7 @@ program=$build/spi-xfer-check
 page=$source/man/spi-xfer-check.1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+. "$source/tests/verdict.sh"
 . "$source/tests/judge.sh"
 . "$source/tests/documents.sh"
 # joined FILE: FILE as one line, each run of blanks and line ends made one blank, so that a quoted
@@ -240,6 +241,4 @@ for preset in $tabled; do
 	echo "$workflows" | grep -qxF "$preset" && pass "the preset $preset has a workflow" ||
 		fail "docs/development.md names the preset $preset, which has no workflow"
 done
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

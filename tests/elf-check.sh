@@ -15,7 +15,7 @@ objdump=$2
 file_type=$3
 linkage=$4
 shift 4
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/verdict.sh"
 
 description=$(file -b "$program")
 case "$description" in
@@ -46,4 +46,5 @@ fi
 	fail "$program: exchange_test_frame has no stack protector"
 [ -z "$fortify" ] || nm "$program" | grep -qw '__printf_chk' || fail "$program: printf is not fortified"
 
-[ "$failed" -eq 0 ] && echo "PASS: $program"
+! none_failed || pass "$program"
+finish

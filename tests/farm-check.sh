@@ -14,7 +14,7 @@
 # BUILD-DIR)
 set -u
 source=$(cd "$1" && pwd)
-. "$source/tests/judge.sh"
+. "$source/tests/verdict.sh"
 
 # board_job N MACHINE DIR BUILD: DIR/job-N.yaml, the job that make-job makes for MACHINE's first
 # flavour with the recipe's test action for its kind of controller (DIR/test-LOOPBACK, in the board
@@ -93,8 +93,8 @@ doomed() {
 	mv "$1/namespace.new" "$1/namespace"
 	sleep 600
 }
-# killing DIR CALLER: waits until the doomed farm's QEMU runs, kills the farm's caller, and writes
-# to DIR/killed the verdict (pass or fail) and what was seen.
+# killing DIR CALLER: waits until the doomed farm's QEMU runs, kills the farm's caller, and judges
+# what was seen.
 killing() {
 	tmp=$1
 	caller=$2
@@ -105,7 +105,7 @@ killing() {
 	done
 	namespace=$(cat "$tmp/namespace" 2>/dev/null)
 	case $namespace in pid:*) ;; *)
-		echo "fail the second farm did not run its job: $namespace $(tail -n 20 "$tmp/doomed.log")" >"$tmp/killed"
+		fail "the second farm did not run its job: $namespace $(tail -n 20 "$tmp/doomed.log")"
 		return ;;
 	esac
 	before=$(farmed)
@@ -117,11 +117,10 @@ killing() {
 	done
 	left=$(farmed)
 	if [ -z "$left" ] && echo "$before" | grep -q ' qemu-system-arm$'; then
-		echo "pass a farm whose caller was killed mid-run: none of its $(echo "$before" | wc -l) processes left," \
-			"QEMU among them, within $((tenths / 10)).$((tenths % 10)) s" >"$tmp/killed"
+		pass "a farm whose caller was killed mid-run: none of its $(echo "$before" | wc -l) processes left," \
+			"QEMU among them, within $((tenths / 10)).$((tenths % 10)) s"
 	else
-		echo "fail a farm whose caller was killed mid-run: of its processes ($(echo $before)), left: $(echo $left)" \
-			>"$tmp/killed"
+		fail "a farm whose caller was killed mid-run: of its processes ($(echo $before)), left: $(echo $left)"
 	fi
 }
 # farmed: the processes of the doomed farm's PID namespace, each with its program.
@@ -152,19 +151,19 @@ trap 'exit 143' TERM
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
-	fail "$source is no git repository with a commit, where the worker takes the definition from" || exit
+	fail "$source is no git repository with a commit, where the worker takes the definition from" || finish
 repository=https://git.example.org/spi-xfer-check.git
 # The recipe's test actions, by the kind of controller in the board table's words.
 for kind in "exact:# A controller that loops the bus back with -l, such as the PL022:" \
 	"refused:# A controller whose driver refuses -l, such as spi-gpio, the bus not looped back:"; do
 	block "$doc" "${kind#*:}" | sed "s|$repository|file://$source|" >"$tmp/test-${kind%%:*}"
 	grep -q "file://$source" "$tmp/test-${kind%%:*}" ||
-		fail "docs/farm.md has no test action \"${kind#*:}\" with the repository $repository" || exit
+		fail "docs/farm.md has no test action \"${kind#*:}\" with the repository $repository" || finish
 done
 identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
 block "$doc" "$identity" >"$tmp/recipe"
-[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || exit
-grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || exit
+[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || finish
+grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || finish
 head -n 1 "$tmp/recipe" >"$tmp/identity"
 tail -n +2 "$tmp/recipe" >"$tmp/submit"
 
@@ -174,18 +173,17 @@ self=$source/tests/farm-check.sh
 setpriv --pdeathsig KILL sh -c 'sh "$1" run sh "$2" "$3" --doomed "$4" "$5" >"$4/doomed.log" 2>&1; : >"$4/doomed.end"' \
 	caller "$farm" "$self" "$source" "$tmp" "$build" &
 caller=$!
-setpriv --pdeathsig KILL sh "$self" "$source" --killing "$tmp" "$caller" &
+VERDICT_HAND_UP=1 setpriv --pdeathsig KILL sh "$self" "$source" --killing "$tmp" "$caller" >"$tmp/killed" &
 watcher=$!
 began=$(date +%s.%N)
-sh "$farm" run sh "$self" "$source" --on-farm "$tmp" "$build" || fail "the farm, or the recipe in it, ended with $?"
+verdicts_of sh "$farm" run sh "$self" "$source" --on-farm "$tmp" "$build"
 over=$(date +%s.%N)
 if [ -s "$tmp/ending" ]; then
 	awk -v began="$began" -v up="$(cat "$tmp/up")" -v submitted="$(cat "$tmp/submitted")" \
 		-v done="$(cat "$tmp/done")" -v ending="$(cat "$tmp/ending")" -v over="$over" 'BEGIN {
 		printf "# the farm up in %.0f s, both jobs done in %.0f s, the farm down in %.1f s\n",
 			up - began, done - submitted, over - ending }'
-	/usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
-		failed=$((failed + 1))
+	verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
 		for n in 1 2; do
 			echo "# what the board of job $n printed:"
 			cat "$tmp/target-$n" 2>/dev/null
@@ -193,6 +191,9 @@ if [ -s "$tmp/ending" ]; then
 	}
 fi
 wait $watcher
-read -r verdict seen <"$tmp/killed" || verdict=
-case $verdict in pass) pass "$seen" ;; *) fail "${seen:-the second farm: no verdict}" ;; esac
-[ $failed -eq 0 ]
+if [ -s "$tmp/killed" ]; then
+	verdicts_of cat "$tmp/killed"
+else
+	fail "the second farm: no verdict"
+fi
+finish

@@ -11,6 +11,7 @@ floor=$2
 shift 2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/verdict.sh"
 . "$(dirname "$0")/judge.sh"
 
 # taken OBJECT...: the symbols that the OBJECTs take from elsewhere.
@@ -21,9 +22,7 @@ taken() {
 taken "$floor" >"$tmp/want"
 for object; do "$nm" --defined-only --format=posix "$object"; done | cut -d' ' -f1 | LC_ALL=C sort -u >"$tmp/own"
 taken "$@" | LC_ALL=C comm -23 - "$tmp/own" >"$tmp/got"
-if [ ! -s "$tmp/got" ]; then
-	echo "FAIL: the programs' objects take nothing from outside them"
-	exit 1
-fi
+[ -s "$tmp/got" ] || fail "the programs' objects take nothing from outside them" || finish
 judge "the floor uses what the programs use ($(tr '\n' ' ' <"$tmp/got"))" "(- the floor only, + the programs only)" \
 	"$tmp/want" "$tmp/got"
+finish

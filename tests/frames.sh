@@ -123,7 +123,7 @@ FLOOR=$(c_library_text system-calls)
 # case says otherwise.
 FD=3
 DONE="close 3\nexit 0\n"
-ABORTED="signal SIGABRT\n"
+ABORTED="signal 6\n"
 # set_up MODE BITS SPEED [READ-MODE READ-BITS READ-SPEED]: the six set-up requests.
 set_up() {
 	printf '1 WR_MODE fd %s %s\n2 RD_MODE fd %s -> %s\n' $FD "$1" $FD "${4:-$1}"

@@ -8,10 +8,12 @@
 # install what the second command needs, so that every preset, each asking for every test,
 # configures. Prints the time of each phase, what the main job downloaded and the disk the root
 # took. Whatever ends it (its end, a failure, its time limit, its caller killed), nothing it
-# mounted or started is left, and the root is removed.
+# mounted or started is left, and the root is removed. The run in the namespace hands its cases
+# up to this process's verdict.
 # Usage: fresh-check.sh SOURCE-DIR   (as root, with the network to the apt sources' archives)
 set -u
 source=$(cd "$1" && pwd)
+. "$source/tests/verdict.sh"
 . "$source/tests/judge.sh"
 # The longest the whole run may take, well inside the test's own time limit, so that the cleanup
 # below always gets to run.
@@ -20,17 +22,13 @@ limit=2400
 if [ -z "${FRESH_ROOT:-}" ]; then
 	# It ends when its caller does, even by SIGKILL: then this process gets SIGTERM.
 	[ -n "${FRESH_BOUND:-}" ] || FRESH_BOUND=1 exec setpriv --pdeathsig TERM sh "$0" "$@"
-	leave_out() {
-		[ -z "${SPI_XFER_ALL_TESTS:-}" ] || { echo "FAIL: $*"; exit 1; }
-		echo "SKIP: $*"
-		exit 77
-	}
-	[ "$(id -u)" -eq 0 ] || leave_out "a fresh root is root's to make: run as root"
-	git -C "$source" rev-parse --git-dir >/dev/null 2>&1 || leave_out "$source is no git work tree, whose tracked files the root would get"
+	[ "$(id -u)" -eq 0 ] || cannot_run "a fresh root is root's to make: run as root"
+	git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
+		cannot_run "$source is no git work tree, whose tracked files the root would get"
 	tmp=$(mktemp -d) || exit 1
 	for release in $(apt-get indextargets --format '$(REPO_URI)dists/$(RELEASE)/InRelease' | sort -u); do
 		timeout 30 /usr/lib/apt/apt-helper download-file "$release" "$tmp/probe" >/dev/null 2>&1 ||
-			{ rm -rf "$tmp"; leave_out "no network to the archive: $release cannot be fetched"; }
+			{ rm -rf "$tmp"; cannot_run "no network to the archive: $release cannot be fetched"; }
 		rm -f "$tmp/probe"
 	done
 
@@ -47,28 +45,34 @@ if [ -z "${FRESH_ROOT:-}" ]; then
 			tries=$((tries + 1))
 			sleep 1
 		done
-		[ ! -e "$tmp" ] || echo "FAIL: $tmp is left"
 	}
-	trap 'code=$?; remove; [ ! -e "$tmp" ] || code=1; exit $code' EXIT
+	trap 'code=$?; remove; exit $code' EXIT
 	trap 'exit 129' HUP
 	trap 'exit 130' INT
 	trap 'exit 143' TERM
 	# container= tells the root's packages that they are in a container, so that none of them
 	# changes what the kernel holds for the whole machine (the binary formats of qemu-user-static).
-	FRESH_ROOT=$tmp FRESH_CALLER=$$ setpriv --pdeathsig KILL \
+	FRESH_ROOT=$tmp FRESH_CALLER=$$ VERDICT_HAND_UP=1 setpriv --pdeathsig KILL \
 		unshare --mount --pid --fork --kill-child --propagation private \
-		env container=spi-xfer-check timeout --kill-after=10 $limit sh "$0" "$@" &
+		env container=spi-xfer-check timeout --kill-after=10 $limit sh "$0" "$@" >"$tmp/cases" &
 	inside=$!
 	wait "$inside"
 	code=$?
 	inside=
-	[ $code -ne 124 ] && [ $code -ne 137 ] || { echo "FAIL: not done in $limit s"; code=1; }
-	exit $code
+	[ ! -e "$tmp/cases" ] || verdicts_of cat "$tmp/cases"
+	case $code in
+	0) ;;
+	124 | 137) fail "not done in $limit s" ;;
+	*) fail "the run in its namespace ended with $code" ;;
+	esac
+	remove
+	[ ! -e "$tmp" ] || fail "$tmp is left"
+	finish
 fi
 
 # In the namespace: it mounts nothing where its caller's mounts are.
 [ "$(readlink /proc/self/ns/mnt)" != "$(readlink "/proc/$FRESH_CALLER/ns/mnt")" ] ||
-	{ echo "FAIL: in the mount namespace of its caller"; exit 1; }
+	{ fail "in the mount namespace of its caller"; finish; }
 tmp=$FRESH_ROOT
 root=$tmp/root
 started=$(date +%s)
@@ -89,18 +93,18 @@ set --
 for file in "$list" "$parts"*.list "$parts"*.sources; do
 	[ ! -f "$file" ] || ! grep -q '^[^#[:space:]]' "$file" || set -- "$@" "$file"
 done
-[ $# -gt 0 ] || { fail "no apt sources in this machine's apt configuration"; exit 1; }
+[ $# -gt 0 ] || { fail "no apt sources in this machine's apt configuration"; finish; }
 if ! mmdebstrap --quiet --variant=minbase --mode=unshare bookworm "$root" "$@" >"$tmp/mmdebstrap.log" 2>&1; then
 	show "$tmp/mmdebstrap.log"
 	fail "mmdebstrap made no root"
-	exit 1
+	finish
 fi
 made=$(since "$started")
 
 mkdir "$root/root/spi-xfer-check"
 # A file deleted from the tree but not yet from git is left out, as the change has it.
 (cd "$source" && git ls-files -z | tar -c --null -T - --ignore-failed-read --owner=0 --group=0 2>/dev/null) |
-	tar -x -C "$root/root/spi-xfer-check" || { fail "the tracked files could not be copied in"; exit 1; }
+	tar -x -C "$root/root/spi-xfer-check" || { fail "the tracked files could not be copied in"; finish; }
 # The root is a mount point, as / is, so that a mount namespace can be made in it; it has a proc
 # of this pid namespace, with the kernel's settings read-only, and a small /dev of its own.
 mount --bind "$root" "$root"
@@ -209,4 +213,4 @@ while read -r preset pid; do
 done <"$tmp/configures"
 echo "fresh: the root took $made s to make; the check's installs $install s; every preset configured in" \
 	"$(since "$step") s; the root took $(du -sxm "$root" | cut -f 1) MB; $(since "$started") s in all"
-[ $failed -eq 0 ]
+finish

@@ -1,25 +1,10 @@
 # SPDX-License-Identifier: MIT
-# The one comparison of what a case gave with what was wanted, for the process tables, the board
-# table and the documents check, and the one verdict of the checks. Sourced; counts in passed and
-# failed.
-passed=0
-failed=0
-
-# pass WHAT, fail WHAT: one verdict, printed and counted; fail returns 1, so that "... || exit"
-# ends a check at its first.
-pass() {
-	passed=$((passed + 1))
-	echo "PASS: $*"
-}
-fail() {
-	failed=$((failed + 1))
-	echo "FAIL: $*"
-	return 1
-}
+# The one comparison of what a case gave with what was wanted, for the tables and the checks,
+# which reports through the verdict (tests/verdict.sh, sourced first). Sourced.
 
 # judge NAME DETAIL WANT GOT [STREAM...]: the files WANT.STREAM and GOT.STREAM are the same for
-# every STREAM (WANT and GOT themselves without one). Prints "PASS: NAME", or "FAIL: NAME DETAIL"
-# and the difference in each stream that differs.
+# every STREAM (WANT and GOT themselves without one): the case NAME passes, or fails as "NAME
+# DETAIL" with the difference in each stream that differs.
 judge() {
 	judged=$1
 	detail=$2

@@ -11,15 +11,18 @@
 set -u
 source=$1
 build=$2
+. "$source/tests/verdict.sh"
 machine=${3:-highbank}
 flavour=${4:-armmp}
-loopback=$(cd "$source" && . board/host/table.sh && select_board "$machine" "$flavour" && echo "$loopback") || exit 1
+loopback=$(cd "$source" && . board/host/table.sh && select_board "$machine" "$flavour" && echo "$loopback") ||
+	{ fail "no board $machine $flavour in the board table"; finish; }
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || exit 1
+sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || { fail "lava/host/make-job"; finish; }
 # The job's number names the dispatcher's scratch directory: each run has its own.
 lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" "$tmp/job/job.yaml" \
 	>"$tmp/log" 2>&1
 status=$?
 
-/usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"
+verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"
+finish

@@ -2,7 +2,8 @@
 # The one reader of LAVA's results of the test definition: every test case of both programs must
 # pass, each value reported with its measurement and unit, but the dump on a board whose frame
 # does not come back (its loopback in board/data/boards not "exact"), which must be skipped.
-# Prints a PASS or FAIL line for each, and ends with 1 where one failed.
+# Prints each as a case in the raw form that the verdict (tests/verdict.sh, which runs this)
+# turns into its line.
 # Usage: lava-results.py dispatcher LOOPBACK LOG RESULT STATUS   (a lava-run job on a board whose
 #            loopback is LOOPBACK: its log, its result.yaml and lava-run's status)
 #        lava-results.py farm DIR HEAD REPOSITORY   (the two jobs of farm-check.sh, each in
@@ -16,13 +17,14 @@ import yaml
 SUITES = ["0_spi-xfer-check", "1_spi-xfer-check-long"]
 CASES = ["exit-status", "spi-mode", "bits-per-word", "max-speed-hz", "dump"]
 UNITS = {"spi-mode": "mode", "bits-per-word": "bits", "max-speed-hz": "Hz"}
-failed = 0
+any_failed = False
 
 
-def verdict(ok, text):
-    global failed
-    print("%s: %s" % ("PASS" if ok else "FAIL", text))
-    failed += not ok
+def report_case(ok, text):
+    """One case, for the verdict."""
+    global any_failed
+    print("@%s %s" % ("pass" if ok else "fail", text))
+    any_failed = any_failed or not ok
 
 
 def cases(found, loopback, name=""):
@@ -41,7 +43,7 @@ def cases(found, loopback, name=""):
                     text += " without a measurement"
                     ok = False
                 ok = ok and unit == UNITS[case]
-            verdict(ok, text)
+            report_case(ok, text)
 
 
 def dispatcher(loopback, log, result, status):
@@ -65,9 +67,9 @@ def dispatcher(loopback, log, result, status):
         job = yaml.safe_load(open(result))
     except OSError:
         job = {"result": "missing", "error_msg": "no result.yaml"}
-    verdict(job.get("result") == "pass", "the job (lava-run status %s): %s %s"
+    report_case(job.get("result") == "pass", "the job (lava-run status %s): %s %s"
             % (status, job.get("result"), job.get("error_msg", "")))
-    if failed:
+    if any_failed:
         print("What the board printed:")
         print("\n".join(target[-80:]))
 
@@ -84,7 +86,7 @@ def farm(tmp, head, repository):
         job = show.get("id", "")
         name = "job %s (%s: %s on %s)" % (job or "?", board, device or "no device", worker or "no worker")
         if status != "0" or not job.isdigit():
-            verdict(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
+            report_case(False, "%s: the recipe ended with %s; it printed:\n%s" % (name, status, out))
             continue
         workers.add(worker)
         start = re.search(r"^- ", out, re.M)
@@ -93,16 +95,16 @@ def farm(tmp, head, repository):
         # Where a job did not complete, LAVA's own result for it says why.
         why = found.get(("lava", "job"), {}).get("metadata", {}).get("error_msg", "").strip()
         health = show.get("Health")
-        verdict(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
+        report_case(health == "Complete", "%s: health %s%s" % (name, health, why and ": " + why))
         cases({key: (r["result"], r.get("measurement"), r.get("unit")) for key, r in found.items()},
               loopback, name)
         fetched = [dict(kv for e in r["metadata"].get("extra", []) for kv in e.items())
                    for r in results if r["suite"] == "lava" and r["name"] == "git-repo-action"]
         sources = ["%s at %s" % (f.get("repository"), f.get("commit", "?")[:12]) for f in fetched]
-        verdict(len(fetched) == len(SUITES) and set(sources) == {"%s at %s" % (repository, head[:12])}
+        report_case(len(fetched) == len(SUITES) and set(sources) == {"%s at %s" % (repository, head[:12])}
                 and all(f.get("commit") == head for f in fetched),
                 "%s: the definitions from %s (the head: %s)" % (name, ", ".join(sources) or "nowhere", head[:12]))
-    verdict(len(workers) == 2 and "" not in workers,
+    report_case(len(workers) == 2 and "" not in workers,
             "the two jobs on two workers: %s" % ", ".join(sorted(workers)))
 
 
@@ -111,4 +113,3 @@ reader, arguments = readers.get(sys.argv[1] if len(sys.argv) > 1 else "", (None,
 if len(sys.argv) - 2 != arguments:
     sys.exit("usage: lava-results.py dispatcher LOOPBACK LOG RESULT STATUS | farm DIR HEAD REPOSITORY")
 reader(*sys.argv[2:])
-sys.exit(1 if failed else 0)

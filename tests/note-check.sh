@@ -9,7 +9,7 @@ program=$1
 architecture=$2
 library=$3
 version=$4
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/verdict.sh"
 
 notes=$(readelf -nW "$program" | grep -c 'FDO_PACKAGING_METADATA')
 metadata=$(readelf -nW "$program" | sed -n 's/.*FDO_PACKAGING_METADATA[[:space:]]*Packaging Metadata: //p')
@@ -40,4 +40,4 @@ in_note_segment=$(readelf -lW "$program" | awk '
 	mapping && $1 ~ /^[0-9]+$/ && types[$1 + 0] == "NOTE" { for (i = 2; i <= NF; i++) if ($i == ".note.package") print "yes" }')
 [ -n "$in_note_segment" ] && pass "$program: the note is in a PT_NOTE segment" ||
 	fail "$program: no PT_NOTE segment holds .note.package"
-[ "$failed" -eq 0 ]
+finish

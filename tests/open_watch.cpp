@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs a command and counts, through inotify, how often FILE was opened while it ran: for the
 // check that no test opens a device node it did not make. Prints "FILE opened N times" on
-// standard error and ends with the command's status.
+// standard error and ends as the command ended.
 // Usage: open-watch FILE COMMAND [ARG...]
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "ended.hpp"
 
 int main(int argc, char *argv[])
 {
@@ -45,5 +47,5 @@ int main(int argc, char *argv[])
 		}
 	}
 	std::fprintf(stderr, "%s opened %ld times\n", argv[1], opens);
-	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	end_as(status);
 }

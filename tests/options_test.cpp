@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The command line, in process: each row is an argument list and the settings it must leave.
+// The command line, in process: each row is an argument list and the settings it must leave. Each
+// is a case in the raw form that the verdict (tests/verdict.sh, which runs this) turns into its line.
 #include <getopt.h>
 
 #include <cinttypes>
@@ -113,10 +114,10 @@ void print_args(const option_case &c)
 	std::printf("[");
 	for (const char *arg : c.args)
 		std::printf(" '%s'", arg);
-	std::printf(" ]");
+	std::printf(" ]\n");
 }
 
-bool check(const option_case &c)
+void check(const option_case &c)
 {
 	spi_settings = settings_record{};
 	optind = 0; // glibc starts its parser afresh
@@ -130,25 +131,20 @@ bool check(const option_case &c)
 	bool ok = std::strcmp(got.device_path, c.device_path) == 0 && got.mode == c.mode &&
 	          got.bits_per_word == c.bits_per_word && got.max_speed_hz == c.max_speed_hz &&
 	          got.delay_usecs == c.delay_usecs;
+	std::printf(ok ? "@pass " : "@fail ");
+	print_args(c);
 	if (!ok) {
-		std::printf("FAIL: ");
-		print_args(c);
-		std::printf("\n  want device '%s' mode 0x%02X bpw %u speed %" PRIu32 " delay %u\n",
+		std::printf("  want device '%s' mode 0x%02X bpw %u speed %" PRIu32 " delay %u\n",
 		            c.device_path, c.mode, c.bits_per_word, c.max_speed_hz, c.delay_usecs);
 		std::printf("  got  device '%s' mode 0x%02X bpw %u speed %" PRIu32 " delay %u\n",
 		            got.device_path, got.mode, got.bits_per_word, got.max_speed_hz, got.delay_usecs);
 	}
-	return ok;
 }
 
 } // namespace
 
 int main()
 {
-	int passed = 0;
-	int failed = 0;
 	for (const option_case &c : cases)
-		++(check(c) ? passed : failed);
-	std::printf("%d passed, %d failed\n", passed, failed);
-	return failed == 0 ? 0 : 1;
+		check(c);
 }

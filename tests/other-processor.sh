@@ -10,7 +10,7 @@ source=$1
 compiler=$2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/verdict.sh"
 
 mkdir "$tmp/bin"
 dpkg=$(command -v dpkg)
@@ -24,7 +24,7 @@ else
 	fail "the build"
 fi
 for left_out in "the tables through the driver stand-in" "the ELF checks"; do
-	grep -q "^-- Leaving out $left_out" "$tmp/log" && pass "it says: Leaving out $left_out" ||
+	grep -q "^Leaving out $left_out" "$tmp/build/left-out" && pass "it says: Leaving out $left_out" ||
 		fail "it does not say: Leaving out $left_out"
 done
 (cd "$tmp/build" && cpack >/dev/null 2>&1)
@@ -38,5 +38,4 @@ else
 	cat "$tmp/tests"
 	fail "the tests that are left"
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -11,7 +11,7 @@ source=$1
 compiler=$2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/verdict.sh"
 
 # processor|compiler|flags|architecture ("-": no package). A soft-float ABI on the hard-float
 # compiler cannot link, so its checks only compile.
@@ -72,5 +72,4 @@ else
 	cat "$tmp/log"
 	fail "the build and cpack of the first row"
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

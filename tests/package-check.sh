@@ -10,14 +10,14 @@ set -u
 build=$1
 architecture=$2
 emulator=${3:-}
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/verdict.sh"
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 rm -rf "$build/package"
 # Made as where git gives no commit's time: without SOURCE_DATE_EPOCH.
 env -u SOURCE_DATE_EPOCH cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$tmp/cpack.log" 2>&1 ||
-	{ cat "$tmp/cpack.log"; exit 1; }
+	{ cat "$tmp/cpack.log"; fail "cpack made no package"; finish; }
 deb=$(ls "$build"/package/*.deb)
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -34,8 +34,8 @@ for program in spi-xfer-check spi-xfer-check-long; do
 	installed=$root/usr/bin/$program
 	[ -x "$installed" ] || { fail "no $installed"; continue; }
 	file -b "$installed" | grep -q ', stripped' || fail "$program is not stripped"
-	sh "$(dirname "$0")/note-check.sh" "$installed" "$architecture" "${SPI_XFER_C_LIBRARY:-glibc}" "$(field Version)" ||
-		fail "$program, stripped, has not its package note"
+	verdicts_of sh "$(dirname "$0")/note-check.sh" "$installed" "$architecture" "${SPI_XFER_C_LIBRARY:-glibc}" \
+		"$(field Version)" || fail "$program, stripped, has not its package note"
 	$emulator "$installed" -x >"$tmp/out.txt" 2>"$tmp/err.txt" </dev/null
 	status=$?
 	[ $status -eq 1 ] || fail "$program -x: status $status"
@@ -58,4 +58,5 @@ times=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t -v --full-time | awk '{ p
 [ "$times" = "$(TZ=UTC date -d "$released" '+%Y-%m-%d %H:%M:%S')" ] ||
 	fail "the files' times are $(echo $times), not the release's, $released"
 
-[ $failed -eq 0 ] && echo "PASS: $(basename "$deb")"
+! none_failed || pass "$(basename "$deb")"
+finish

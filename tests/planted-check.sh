@@ -17,12 +17,8 @@ build=$(cd "$2" && pwd)
 toolchain=$3
 shift 3
 [ $# -gt 0 ] || { echo "usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE..." >&2; exit 2; }
-. "$source/tests/judge.sh"
-if [ "$(id -u)" -ne 0 ]; then
-	[ -z "${SPI_XFER_ALL_TESTS:-}" ] || fail "the scripts planted against are root's: run as root" || exit
-	echo "SKIP: the scripts planted against are root's: run as root"
-	exit 77
-fi
+. "$source/tests/verdict.sh"
+[ "$(id -u)" -eq 0 ] || cannot_run "the scripts planted against are root's: run as root"
 farm=$source/lava/host/farm
 tmp=$(mktemp -d) || exit 1
 # Each process started here that outlives its case, ended at the end by the id that $! gave.
@@ -280,5 +276,4 @@ for case; do
 	*) fail "no case $case" ;;
 	esac
 done
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+finish

@@ -9,6 +9,7 @@ compiler=$1
 source=$2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
+. "$source/tests/verdict.sh"
 . "$source/tests/judge.sh"
 flags="-std=c++17 -fsyntax-only -Wall -Wextra -Wconversion -Werror -DSPI_XFER_FRAME_REPEAT=1 -DSPI_XFER_PACKAGE_METADATA=\"{}\""
 
@@ -29,18 +30,13 @@ compiles "against musl's ioctl" -I "$source/tests/musl"
 sed 's/set_up_row<SPI_IOC_WR_MAX_SPEED_HZ>(spi_settings.max_speed_hz,/set_up_row<SPI_IOC_WR_MAX_SPEED_HZ>(spi_settings.mode,/' \
 	"$source/src/main.cpp" >"$tmp/main.cpp"
 if cmp -s "$source/src/main.cpp" "$tmp/main.cpp"; then
-	failed=$((failed + 1))
-	echo "FAIL: no set-up row for the speed to change in src/main.cpp"
+	fail "no set-up row for the speed to change in src/main.cpp"
 elif $compiler $flags -I "$source/src" "$tmp/main.cpp" >"$tmp/log" 2>&1; then
-	failed=$((failed + 1))
-	echo "FAIL: a one-byte field for the speed request compiles"
+	fail "a one-byte field for the speed request compiles"
 elif grep -q 'the request takes a field of another size' "$tmp/log"; then
-	passed=$((passed + 1))
-	echo "PASS: a one-byte field for the speed request does not compile"
+	pass "a one-byte field for the speed request does not compile"
 else
-	failed=$((failed + 1))
-	echo "FAIL: a one-byte field for the speed request fails otherwise:"
+	fail "a one-byte field for the speed request fails otherwise:"
 	cat "$tmp/log"
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -8,12 +8,13 @@ set -u
 standin=$1
 program=$(readlink -f "$2")
 library=$3
+. "$(dirname "$0")/verdict.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case $library in
 glibc) want=read-only ;;
 musl) want=writable ;;
-*) echo "FAIL: no RELRO is known of the C library $library"; exit 1 ;;
+*) fail "no RELRO is known of the C library $library" || finish ;;
 esac
 
 "$standin" --device /dev/null --maps "$tmp/maps" "$program" -D /dev/null -l >/dev/null || exit 1
@@ -44,8 +45,8 @@ got=$(perl -e '
 	die "no mapping holds the RELRO segment\n";
 ' "$tmp/maps" "$tmp/headers" "$program") || exit 1
 if [ "$got" = "$want" ]; then
-	echo "PASS: $(basename "$program")'s RELRO segment is $got at run time, as $library leaves it"
+	pass "$(basename "$program")'s RELRO segment is $got at run time, as $library leaves it"
 else
-	echo "FAIL: $(basename "$program")'s RELRO segment is $got at run time, not $want as with $library"
-	exit 1
+	fail "$(basename "$program")'s RELRO segment is $got at run time, not $want as with $library"
 fi
+finish

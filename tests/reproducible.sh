@@ -6,6 +6,7 @@
 set -u
 source=$1
 toolchain=${2#"$source"/}
+. "$(dirname "$0")/verdict.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 # The last commit's time, as the main job takes it; without one, the build's own (the release's).
@@ -21,18 +22,12 @@ for n in 1 2; do
 	cmake -S "$from" -B "$tmp/build-$n" --toolchain "$file" -DCMAKE_BUILD_TYPE=Release \
 		-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 &&
 		cmake --build "$tmp/build-$n" --parallel >>"$tmp/log" 2>&1 &&
-		(cd "$tmp/build-$n" && cpack >>"$tmp/log" 2>&1) || { cat "$tmp/log"; exit 1; }
+		(cd "$tmp/build-$n" && cpack >>"$tmp/log" 2>&1) || { cat "$tmp/log"; fail "the build from $from"; finish; }
 done
 
-failed=0
 for file in spi-xfer-check spi-xfer-check-long "spi-xfer-check_*.deb"; do
 	one=$(cd "$tmp/build-1" && sha256sum $file)
 	two=$(cd "$tmp/build-2" && sha256sum $file)
-	if [ "$one" = "$two" ]; then
-		echo "PASS: $one"
-	else
-		echo "FAIL: $one / $two"
-		failed=1
-	fi
+	[ "$one" = "$two" ] && pass "$one" || fail "$one / $two"
 done
-exit $failed
+finish

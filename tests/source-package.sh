@@ -7,16 +7,14 @@
 set -u
 source=$1
 build=$2
+. "$(dirname "$0")/verdict.sh"
 . "$(dirname "$0")/judge.sh"
-if ! git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
-	[ -z "${SPI_XFER_ALL_TESTS:-}" ] || { echo "FAIL: $source is no git work tree, which says what its files are"; exit 1; }
-	echo "SKIP: $source is no git work tree, which says what its files are"
-	exit 77
-fi
+git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
+	cannot_run "$source is no git work tree, which says what its files are"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 cpack --config "$build/CPackSourceConfig.cmake" -B "$tmp" >"$tmp/log" 2>&1 ||
-	{ cat "$tmp/log"; fail "cpack made no source package"; exit 1; }
+	{ cat "$tmp/log"; fail "cpack made no source package"; finish; }
 package=$(ls "$tmp"/*.tar.xz)
 top=$(basename "$package" .tar.xz)
 
@@ -25,5 +23,4 @@ top=$(basename "$package" .tar.xz)
 done) | LC_ALL=C sort >"$tmp/want"
 tar -t -f "$package" | sed -n "s|^$top/||p" | grep -v -e '/$' -e '^$' | LC_ALL=C sort >"$tmp/got"
 judge "the source package $(basename "$package") holds the project's files alone" "" "$tmp/want" "$tmp/got"
-
-[ $failed -eq 0 ]
+finish

@@ -23,7 +23,6 @@
 #include <linux/spi/spidev.h>
 #include <signal.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/user.h>
@@ -40,6 +39,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ended.hpp"
 
 namespace {
 
@@ -610,18 +611,6 @@ void save(const char *path, const std::string &text)
 		die(path);
 }
 
-// Ends as the child ended, so that a caller sees its status or its signal.
-[[noreturn]] void end_like(int status)
-{
-	if (WIFEXITED(status))
-		std::exit(WEXITSTATUS(status));
-	rlimit no_core{0, 0};
-	setrlimit(RLIMIT_CORE, &no_core);
-	signal(WTERMSIG(status), SIG_DFL);
-	raise(WTERMSIG(status));
-	std::exit(128 + WTERMSIG(status));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -648,12 +637,9 @@ int main(int argc, char *argv[])
 		die("ptrace options");
 	status = trace();
 
-	if (WIFEXITED(status))
-		note("exit %d\n", WEXITSTATUS(status));
-	else
-		note("signal SIG%s\n", sigabbrev_np(WTERMSIG(status)));
+	note("%s\n", how_ended(status).text);
 	save(config.report_path, report);
 	save(config.syscalls_path, syscall_log);
 	save(config.maps_path, child_maps);
-	end_like(status);
+	end_as(status);
 }

@@ -6,8 +6,6 @@
 // hung up, as a dropped serial console or ssh session leaves it: every write there fails with EIO.
 // Usage: terminal [--hung-up] COMMAND [ARG...]
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "ended.hpp"
 
 namespace {
 
@@ -42,18 +42,6 @@ int open_terminal(int &master)
 	execvp(command[0], command);
 	std::fprintf(stderr, "terminal: %s: %s\n", command[0], std::strerror(errno));
 	_exit(127);
-}
-
-// Ends as the command ended, so that a caller sees its status or its signal.
-[[noreturn]] void end_like(int status)
-{
-	if (WIFEXITED(status))
-		std::exit(WEXITSTATUS(status));
-	rlimit no_core{0, 0};
-	setrlimit(RLIMIT_CORE, &no_core);
-	signal(WTERMSIG(status), SIG_DFL);
-	raise(WTERMSIG(status));
-	std::exit(128 + WTERMSIG(status));
 }
 
 [[noreturn]] void on_hung_up_terminal(char *command[])
@@ -97,7 +85,7 @@ int open_terminal(int &master)
 	int status;
 	if (waitpid(child, &status, 0) < 0)
 		die("waitpid");
-	end_like(status);
+	end_as(status);
 }
 
 } // namespace

@@ -1,18 +1,20 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs a table of cases against one program: testing NAME COMMAND STDOUT STDERR STATUS [REPORT].
-# COMMAND is shell text in which `run ARGS` starts the program, `standin OPTIONS -- ARGS` starts
-# it under the spidev stand-in named by SPIDEV_STANDIN, playing the device at the path DEVICE
-# (through RUNNER, if the table sets one). Before either, `closing FD` starts it without that
-# descriptor, `reader_gone` with standard output a pipe whose reader has gone, `sigpipe_ignored`
-# with SIGPIPE ignored, `descriptors N` with room for N descriptors, `on_terminal` with standard
-# output and standard error on a terminal, whose screen is the case's stdout, and
-# `on_hung_up_terminal` with standard output on a terminal that hung up. STDOUT, STDERR and REPORT
-# (what the stand-in recorded) are the exact texts wanted, with printf escapes; STATUS is "exit N"
-# or "signal N".
+# Runs a table of cases (tests/cases.sh's testing NAME COMMAND STDOUT STDERR STATUS [REPORT])
+# against one program, here, each case as it is recorded. COMMAND is shell text in which `run
+# ARGS` starts the program, `standin OPTIONS -- ARGS` starts it under the spidev stand-in named by
+# SPIDEV_STANDIN, playing the device at the path DEVICE (through RUNNER, if the table sets one),
+# and `launch COMMAND...` starts any command as a case does; each through ENDED (tests/ended.cpp),
+# which says how it ended. Before any of them, `closing FD` starts it without that descriptor,
+# `reader_gone` with standard output a pipe whose reader has gone, `sigpipe_ignored` with SIGPIPE
+# ignored, `descriptors N` with room for N descriptors, `on_terminal` with standard output and
+# standard error on a terminal (TERMINAL), whose screen is the case's stdout, and
+# `on_hung_up_terminal` with standard output on a terminal that hung up.
 # Usage: testing.sh PROGRAM CASES [EMULATOR]
 set -u
+. "$(dirname "$0")/verdict.sh"
 . "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/cases.sh"
 
 program=$1
 cases=$2
@@ -22,62 +24,52 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$(dirname "$program")" || exit 1
 PROG=./$(basename "$program")
+mkdir "$tmp/results"
 
-# The status comes from perl, because a shell reports death by a signal and exit(128 + signal) alike.
-# Perl also makes the streams a case asks for (SETUP): "close FD" (perl opens /dev/null on a
-# standard stream it starts without, so it closes the one asked for itself), "no-reader" (standard
-# output a pipe whose reader has gone), "ignore-sigpipe", "nofile N" (at most N descriptors) and
-# "terminal" (standard output and error a terminal, by TERMINAL) and "hung-up-terminal" (standard
-# output a terminal whose other side has gone).
-launch() {
-	perl -e '
-		use POSIX ();
-		my $file = shift;
-		my %setup = split " ", shift;
-		POSIX::close($setup{close}) if exists $setup{close};
-		if (exists $setup{"no-reader"}) {
-			pipe my $reader, my $writer or die "pipe: $!";
-			close $reader;
-			POSIX::dup2(fileno $writer, 1) or die "dup2: $!";
-		}
-		$SIG{PIPE} = "IGNORE" if exists $setup{"ignore-sigpipe"};
-		unshift @ARGV, "prlimit", "--nofile=$setup{nofile}" if exists $setup{nofile};
-		unshift @ARGV, $ENV{TERMINAL} if exists $setup{terminal};
-		unshift @ARGV, $ENV{TERMINAL}, "--hung-up" if exists $setup{"hung-up-terminal"};
-		system { $ARGV[0] } @ARGV;
-		my $s = $?;
-		open my $out, ">", $file or die "$file: $!";
-		print $out ($s == -1 ? "not started" : $s & 127 ? "signal " . ($s & 127) : "exit " . ($s >> 8));
-	' "$tmp/got.status" "$setup" "$@"
-}
+# What ENDED does before the command starts, and what runs around it; a case's words set them.
 setup=
+around=
 # What runs the program under the stand-in, such as valgrind; a table may set it.
 RUNNER=
 
-# with SETUP COMMAND...: COMMAND starts the program with SETUP, a word and its value.
+# with SETUP AROUND COMMAND...: COMMAND starts the program with the SETUP of ENDED and the
+# commands AROUND it.
 with() {
-	setup="$setup $1 $2"
+	setup="$setup $1"
+	around="$around $2"
 	shift 2
 	"$@"
 	setup=
+	around=
 }
 # closing FD COMMAND...: COMMAND starts the program without descriptor FD.
-closing() { with close "$@"; }
+closing() {
+	fd=$1
+	shift
+	with "--close $fd" "" "$@"
+}
 # reader_gone COMMAND...: standard output is a pipe whose reader has gone.
-reader_gone() { with no-reader 1 "$@"; }
+reader_gone() { with --no-reader "" "$@"; }
 # sigpipe_ignored COMMAND...: the program starts with SIGPIPE ignored.
-sigpipe_ignored() { with ignore-sigpipe 1 "$@"; }
+sigpipe_ignored() { with --ignore-sigpipe "" "$@"; }
 # descriptors N COMMAND...: the program may have at most N descriptors open.
-descriptors() { with nofile "$@"; }
+descriptors() {
+	nofile=$1
+	shift
+	with "--nofile $nofile" "" "$@"
+}
 # on_terminal COMMAND...: standard output and error are a terminal, whose screen is the stdout.
-on_terminal() { with terminal 1 "$@"; }
+on_terminal() { with "" "$TERMINAL" "$@"; }
 # on_hung_up_terminal COMMAND...: standard output is a terminal whose other side has hung up.
-on_hung_up_terminal() { with hung-up-terminal 1 "$@"; }
+on_hung_up_terminal() { with "" "$TERMINAL --hung-up" "$@"; }
 
+# launch COMMAND...: COMMAND as the case's, how it ended in $got.status.
+launch() {
+	"$ENDED" $setup "$got.status" $around "$@"
+}
 run() {
 	launch $emulator "$PROG" "$@"
 }
-
 standin() {
 	options=
 	while [ "$1" != -- ]; do
@@ -85,23 +77,22 @@ standin() {
 		shift
 	done
 	shift
-	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$tmp/got.report" $options $RUNNER "$PROG" "$@"
+	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$got.report" $options $RUNNER "$PROG" "$@"
 }
 
-testing() {
-	printf '%b' "$3" >"$tmp/want.stdout"
-	printf '%b' "$4" >"$tmp/want.stderr"
-	printf '%s' "$5" >"$tmp/want.status"
-	printf '%b' "${6:-}" >"$tmp/want.report"
-	rm -f "$tmp/got.status" "$tmp/got.report"
-	eval "$2" >"$tmp/got.stdout" 2>"$tmp/raw-stderr" </dev/null
+# outcome GOT COMMAND: runs COMMAND, shell text, as a case: GOT.stdout, GOT.stderr, GOT.status and
+# GOT.report, what the stand-in recorded (empty where none).
+outcome() {
+	got=$1
+	eval "$2" >"$got.stdout" 2>"$got.raw-stderr" </dev/null
 	# The emulator reports a guest's abort on its own account.
-	sed '/^qemu: uncaught target signal/d' "$tmp/raw-stderr" >"$tmp/got.stderr"
-	touch "$tmp/got.status" "$tmp/got.report"
-	judge "$1" "($2)" "$tmp/want" "$tmp/got" stdout stderr status report
+	sed '/^qemu: uncaught target signal/d' "$got.raw-stderr" >"$got.stderr"
+	touch "$got.report"
 }
+# here NNN COMMAND: case NNN, run as it is recorded.
+here() { outcome "$tmp/results/$1" "$2"; }
 
+testing_start "$tmp/table" here
 . "$cases"
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+testing_judge "$tmp/results" stdout stderr status report
+finish

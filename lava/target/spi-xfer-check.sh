@@ -41,6 +41,8 @@ sed "s|^|$program: |" "$err"
 if [ $status -eq 0 ]; then
 	result exit-status --result pass
 else
+	# How it ended, read from the shell's status: a deliberate copy of the harness's one reader, as
+	# this script stands alone on a farm's board; tests/lava-script.test holds it to that.
 	[ $status -gt 128 ] && echo "$program ended by signal $((status - 128))" || echo "$program ended with $status"
 	result exit-status --result fail
 fi
