@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The documents (the manual page, the README and docs/*.md) say what the programs print. The page
-# is lint-clean and names every long option. In every document: each failure message and usage
+# is lint-clean and names each option, no other. In every document: each failure message and usage
 # line quoted is one the program prints, with an error text of its C library; each sample run (a
 # block whose first line is "$ spi-xfer-check ...", and the output under it) is what the program
 # prints through the spidev stand-in; each script example tells a looped-back bus from one that is
@@ -32,19 +32,24 @@ lint=$(mandoc -Tlint -Wwarning "$page" 2>&1 | grep -v 'mandoc\.db')
 lint=$(groff -ww -z -mdoc "$page" 2>&1)
 [ -z "$lint" ] && pass "groff lint" || fail "groff: $lint"
 
-names=$(sed -n 's/^[[:space:]]*{"\([a-z0-9-]*\)",[[:space:]]*[a-z_]*argument,.*/\1/p' "$source/src/options.cpp")
-count=$(echo $names | wc -w)
-missing=
-for option in $names; do
-	grep -q "^\.It Fl .*Fl \\\\-$option\\>" "$page" || missing="$missing --$option"
-done
-if [ "$count" -lt 12 ]; then
-	fail "found $count long options in options.cpp, not the twelve"
-elif [ -n "$missing" ]; then
-	fail "the page lacks$missing"
-else
-	pass "the page names the $count long options"
-fi
+# The page's option items, each as the program's own table prints its options ("-D --device=ARG",
+# "-l --loop"), set against that table: an option the page lacks or names wrongly, or one the
+# program has not.
+"$build/tests/long-options" | sort >"$tmp/options"
+awk '$1 == ".It" && $2 == "Fl" {
+	item = "-" $3
+	for (i = 4; i < NF; i++)
+		if ($i == "Fl" && substr($(i + 1), 1, 2) == "\\-")
+			item = item " --" substr($(i + 1), 3) ($(i + 2) $(i + 3) == "Ns=" ? "=ARG" : "")
+	print item
+}' "$page" | sort >"$tmp/items"
+count=$(wc -l <"$tmp/options")
+lacking=$(comm -23 "$tmp/options" "$tmp/items")
+unknown=$(comm -13 "$tmp/options" "$tmp/items")
+[ "$count" -ge 12 ] || fail "found $count long options in the program's table, not the twelve"
+[ -z "$lacking" ] || fail "the page lacks" $lacking
+[ -z "$unknown" ] || fail "the page names" $unknown", which the program has not"
+[ "$count" -lt 12 ] || [ -n "$lacking$unknown" ] || pass "the page names the $count long options"
 
 # What the program prints: its failure messages, and the error texts of its C library.
 {
