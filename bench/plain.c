@@ -23,6 +23,8 @@ static void die(const char *what)
 
 int main(int argc, char *argv[])
 {
+	// A deliberate copy of the programs' option table (src/options.cpp), so that this program has
+	// nothing of theirs: tests/plain.test holds it to theirs, option by option, from their table.
 	static const struct option names[] = {
 		{"device", required_argument, NULL, 'D'}, {"speed", required_argument, NULL, 's'},
 		{"delay", required_argument, NULL, 'd'},  {"bpw", required_argument, NULL, 'b'},
@@ -32,6 +34,8 @@ int main(int argc, char *argv[])
 		{"no-cs", no_argument, NULL, 'N'},        {"ready", no_argument, NULL, 'R'},
 		{NULL, 0, NULL, 0},
 	};
+	// A deliberate copy of the programs' frame (src/exchange.cpp), for the size baseline: no test
+	// compares what this program sends with what they send.
 	static const uint8_t base[38] = {
 		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x40, 0x00, 0x00, 0x00, 0x00, 0x95, 0xFF,
 		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
