@@ -72,7 +72,7 @@ board# spi-xfer-check -D /dev/null 2>/dev/null
 # status 134: killed by SIGABRT
 board# spi-xfer-check -D /dev/null; echo "status \$?"
 status 134
-can't set spi mode: $(c_library_text ENOTTY)
+can't set spi mode: $(frame_c_library_text ENOTTY)
 Aborted
 # status 0
 board# exit 134

@@ -150,8 +150,8 @@ for PROG in spi-xfer-check spi-xfer-check-long; do
 	command="$PROG -D /dev/spidev0.0 -l"
 	{
 		echo "board# $command"
-		report 32 8 500000
-		printf '%s' "$LOOPED"
+		frame_report 32 8 500000
+		printf '%s' "$FRAME_LOOPED"
 		echo "# status 0"
 	} >"$tmp/want"
 	sed -n "\|^board# $command\$|,/^# status /p" "$tmp/build.log" >"$tmp/got"
