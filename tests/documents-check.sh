@@ -67,13 +67,13 @@ PATH=$build:$PATH spi-xfer-check -x 2>/dev/null | head -n 1 >"$tmp/usage"
 PROG=spi-xfer-check
 . "$source/tests/frames.sh"
 library=${SPI_XFER_C_LIBRARY:-glibc}
-libraries=$(frame_c_library_texts | head -n 1 | tr '|' '\n' | tail -n +2 | tr -d ' ')
+libraries=$(frame_c_library_texts)
 parser_rows="invalid-option unrecognized-option short-needs-argument long-needs-argument takes-no-argument ambiguous"
 # others_text TEXT: TEXT is a text of the table in the column of a library other than this build's.
 others_text() {
 	for other in $libraries; do
 		[ "$other" = "$library" ] && continue
-		frame_c_library_texts | cut -d '|' -f 1 | tail -n +2 | while read -r row; do
+		frame_c_library_texts "$other" | cut -f 1 | while read -r row; do
 			SPI_XFER_C_LIBRARY=$other frame_c_library_text "$row"
 		done | grep -qxF -- "$1" && return 0
 	done

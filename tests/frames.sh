@@ -68,8 +68,9 @@ frame_report() {
 # diagnostics, and the system calls that make a complete run. One row a text, one column a
 # library; SPI_XFER_C_LIBRARY (glibc or musl, as the build's configure found it; glibc where it is
 # unset) chooses the column. In a diagnostic, %p is the program, %1 the option as the parser names
-# it, and %L the options that an ambiguous one could be, each as '--NAME'.
-frame_c_library_texts() {
+# it, and %L the options that an ambiguous one could be, each as '--NAME'. Read through
+# frame_c_library_texts alone.
+frame_c_library_table() {
 	cat <<'EOF'
 text                 |glibc                                          |musl
 0                    |Success                                        |No error information
@@ -94,28 +95,38 @@ system-calls         |ioctl openat ioctl ioctl ioctl ioctl ioctl ioctl ioctl wri
 EOF
 }
 
+# frame_c_library_texts [LIBRARY]: the table's one reader. Without LIBRARY, the libraries it has a
+# column for, one a line; with it, each row's name and that library's text as the table has it, a
+# tab between. Fails for a library it has no column for.
+frame_c_library_texts() {
+	frame_c_library_table | awk -F '|' -v library="${1:-}" '
+		function trimmed(text) { gsub(/^ +| +$/, "", text); return text }
+		NR == 1 && library == "" { for (i = 2; i <= NF; i++) print trimmed($i); exit }
+		NR == 1 {
+			for (i = 2; i <= NF; i++) if (trimmed($i) == library) column = i
+			if (column) next
+			print "frames.sh: no texts of the C library " library > "/dev/stderr"
+			exit 1
+		}
+		{ print trimmed($1) "\t" trimmed($column) }'
+}
+
 # frame_c_library_text NAME [OPTION [POSSIBILITY...]]: the row NAME in the C library's column,
 # with the program and the option put in.
 frame_c_library_text() {
-	frame_c_library_texts | awk -F '|' -v library="${SPI_XFER_C_LIBRARY:-glibc}" -v name="$1" -v prog="$PROG" \
+	frame_c_library_texts "${SPI_XFER_C_LIBRARY:-glibc}" | awk -F '\t' -v name="$1" -v prog="$PROG" \
 		-v option="${2:-}" -v words="$*" '
-		function trimmed(text) { gsub(/^ +| +$/, "", text); return text }
-		NR == 1 { for (i = 2; i <= NF; i++) if (trimmed($i) == library) column = i; next }
-		!column { exit }
-		trimmed($1) != name { next }
+		$1 != name { next }
 		{
 			n = split(words, word, " ")
 			list = ""
 			for (i = 3; i <= n; i++) list = list " '\''--" word[i] "'\''"
-			text = trimmed($column)
+			text = $2
 			gsub(/%p/, prog, text); gsub(/%1/, option, text); gsub(/%L/, list, text)
 			print text
 			found = 1
 		}
-		END {
-			if (!column) { print "frames.sh: no texts of the C library " library > "/dev/stderr"; exit 1 }
-			if (!found) { print "frames.sh: no C library text " name > "/dev/stderr"; exit 1 }
-		}'
+		END { if (!found) { print "frames.sh: no C library text " name > "/dev/stderr"; exit 1 } }'
 }
 
 # The system calls of a complete run with stdout a file, after the C library's start-up: the
