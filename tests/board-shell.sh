@@ -15,6 +15,7 @@ flavour=$4
 . "$source/tests/verdict.sh"
 . "$source/tests/judge.sh"
 PROG=spi-xfer-check
+SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT

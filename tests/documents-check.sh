@@ -65,6 +65,7 @@ PATH=$build:$PATH spi-xfer-check -x 2>/dev/null | head -n 1 >"$tmp/usage"
 # The C library's texts (tests/frames.sh): this build's are asked of the program itself; another
 # library's are taken from the table, which that library's own build holds its programs to.
 PROG=spi-xfer-check
+SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
 library=${SPI_XFER_C_LIBRARY:-glibc}
 libraries=$(frame_c_library_texts)

@@ -3,42 +3,25 @@
 # (the usage line and help), FRAME_TX (the bytes sent), FRAME_LEN, FRAME_LOOPED (the dump of a
 # looped-back bus), frame_layout (every other dump), frame_report, FRAME_FLOOR (the system calls of
 # a complete run), frame_c_library_text (the C library's own words) and what the spidev stand-in
-# records (frame_set_up, frame_message, FRAME_FD, FRAME_DONE, FRAME_ABORTED). Sourced by the
-# tables, the board's check, the documents check and the benches. Every name it sets begins with
-# FRAME_ (a value) or frame_ (a function, or a value of its own making), so that a reader of a
-# script that sources it knows where such a name comes from; it reads PROG and the environment's
-# SPI_XFER_* alone.
+# records (frame_set_up, frame_message, FRAME_FD, FRAME_DONE, FRAME_ABORTED); and FRAME_PROGRAMS,
+# the build's programs. Sourced by the tables, the board's check, the documents check and the
+# benches; without PROG it gives what is of no one program. Every name it sets begins with FRAME_
+# (a value) or frame_ (a function, or a value of its own making), so that a reader of a script
+# that sources it knows where such a name comes from. It reads PROG, SPI_XFER_PROGRAMS and
+# SPI_XFER_C_LIBRARY alone, and ends the shell that sources it where the build's list of programs
+# cannot be read or PROG is none of them.
 
-FRAME_HELP="Usage: $PROG [-DsbdlHOLC3]
-  -D --device   device to use (default /dev/spidev1.1)
-  -s --speed    max speed (Hz)
-  -d --delay    delay (usec)
-  -b --bpw      bits per word 
-  -l --loop     loopback
-  -H --cpha     clock phase
-  -O --cpol     clock polarity
-  -L --lsb      least significant bit first
-  -C --cs-high  chip select active high
-  -3 --3wire    SI/SO signals shared
-
-"
-
-case "$PROG" in
-*-long) frame_copies=6 ;;
-*) frame_copies=1 ;;
-esac
-frame_base="FF FF FF FF FF FF 40 00 00 00 00 95 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF DE AD BE EF BA AD F0 0D"
-FRAME_TX=$frame_base
-frame_copy=1
-while [ $frame_copy -lt $frame_copies ]; do
-	FRAME_TX="$FRAME_TX $frame_base"
-	frame_copy=$((frame_copy + 1))
-done
-FRAME_LEN=$((38 * frame_copies))
+# The build's programs, FRAME_PROGRAMS, one a line, from its list of them: the file that
+# SPI_XFER_PROGRAMS names, BUILD-DIR/programs, one "NAME COPIES" a line, which the build makes.
+FRAME_PROGRAMS=$(awk '{ print $1 }' "${SPI_XFER_PROGRAMS:-/nonexistent}" 2>/dev/null || :)
+if [ -z "$FRAME_PROGRAMS" ]; then
+	echo "frames.sh: SPI_XFER_PROGRAMS names no build's list of programs: '${SPI_XFER_PROGRAMS:-}'" >&2
+	exit 1
+fi
 
 # frame_layout [bits=N] [count=N] [fill=XX]: the dump of the frame sent, as the program prints it:
-# an empty line, then six values a line, each followed by a blank. With bits=N each word (of one, two
-# or four bytes, little-endian, as a word size of N takes) without its bits from N on, as a
+# an empty line, then six values a line, each followed by a blank. With bits=N each word (of one,
+# two or four bytes, little-endian, as a word size of N takes) without its bits from N on, as a
 # controller that shifts N-bit words gives it back; with count=N the bytes from the N-th on as 00,
 # as a transfer that filled N bytes leaves them; with fill=XX every byte XX.
 frame_layout() {
@@ -56,9 +39,6 @@ frame_layout() {
 		NR % 6 == 0 { print "" }
 		END { if (NR % 6) print "" }' "$@"
 }
-FRAME_LOOPED="$(frame_layout)
-"
-
 # frame_report MODE BITS SPEED: the three report lines.
 frame_report() {
 	printf 'spi mode: %s\nbits per word: %s\nmax speed: %s Hz (%s KHz)\n' "$1" "$2" "$3" $(($3 / 1000))
@@ -114,7 +94,7 @@ frame_c_library_texts() {
 # frame_c_library_text NAME [OPTION [POSSIBILITY...]]: the row NAME in the C library's column,
 # with the program and the option put in.
 frame_c_library_text() {
-	frame_c_library_texts "${SPI_XFER_C_LIBRARY:-glibc}" | awk -F '\t' -v name="$1" -v prog="$PROG" \
+	frame_c_library_texts "${SPI_XFER_C_LIBRARY:-glibc}" | awk -F '\t' -v name="$1" -v prog="${PROG:-}" \
 		-v option="${2:-}" -v words="$*" '
 		$1 != name { next }
 		{
@@ -151,3 +131,38 @@ frame_message() {
 	printf ' cs_change 0 tx_nbits 0 rx_nbits 0 word_delay_usecs 0 pad 0 -> %s\n' "$4"
 	printf 'tx %s\nrx before zeroed, buffers separate\n' "$FRAME_TX"
 }
+
+# What follows is of one program: without PROG, the rest is all.
+[ -n "${PROG:-}" ] || return 0
+
+FRAME_HELP="Usage: $PROG [-DsbdlHOLC3]
+  -D --device   device to use (default /dev/spidev1.1)
+  -s --speed    max speed (Hz)
+  -d --delay    delay (usec)
+  -b --bpw      bits per word 
+  -l --loop     loopback
+  -H --cpha     clock phase
+  -O --cpol     clock polarity
+  -L --lsb      least significant bit first
+  -C --cs-high  chip select active high
+  -3 --3wire    SI/SO signals shared
+
+"
+
+# The copies of the base frame that PROG sends, as the build's list has them.
+frame_copies=$(awk -v name="${PROG##*/}" '$1 == name { print $2 }' "$SPI_XFER_PROGRAMS")
+if [ -z "$frame_copies" ]; then
+	echo "frames.sh: ${PROG##*/} is no program of $SPI_XFER_PROGRAMS" >&2
+	exit 1
+fi
+frame_base="FF FF FF FF FF FF 40 00 00 00 00 95 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF DE AD BE EF BA AD F0 0D"
+FRAME_TX=$frame_base
+frame_copy=1
+while [ $frame_copy -lt $frame_copies ]; do
+	FRAME_TX="$FRAME_TX $frame_base"
+	frame_copy=$((frame_copy + 1))
+done
+FRAME_LEN=$((38 * frame_copies))
+
+FRAME_LOOPED="$(frame_layout)
+"

@@ -30,7 +30,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
-for program in spi-xfer-check spi-xfer-check-long; do
+SPI_XFER_PROGRAMS=$build/programs
+. "$(dirname "$0")/frames.sh"
+for program in $FRAME_PROGRAMS; do
 	installed=$root/usr/bin/$program
 	[ -x "$installed" ] || { fail "no $installed"; continue; }
 	file -b "$installed" | grep -q ', stripped' || fail "$program is not stripped"
