@@ -15,6 +15,7 @@ flavour=$4
 . "$source/tests/verdict.sh"
 . "$source/tests/judge.sh"
 PROG=spi-xfer-check
+SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -72,7 +73,7 @@ board# spi-xfer-check -D /dev/null 2>/dev/null
 # status 134: killed by SIGABRT
 board# spi-xfer-check -D /dev/null; echo "status \$?"
 status 134
-can't set spi mode: $(c_library_text ENOTTY)
+can't set spi mode: $(frame_c_library_text ENOTTY)
 Aborted
 # status 0
 board# exit 134

@@ -47,8 +47,11 @@ ln -s pts/ptmx /dev/ptmx
 ln -s /proc/self/fd /dev/fd
 : >/dev/spidev1.1
 
+# The build's programs, for the tables too.
+export SPI_XFER_PROGRAMS="$build/programs"
+. "$source/tests/frames.sh"
 for table in command-line driver; do
-	for program in spi-xfer-check spi-xfer-check-long; do
+	for program in $FRAME_PROGRAMS; do
 		SPIDEV_STANDIN=$build/tests/spidev-standin TERMINAL=$build/tests/terminal ENDED=$build/tests/ended \
 			"$build/tests/open-watch" /dev/spidev1.1 \
 			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$tmp/log" 2>&1

@@ -70,16 +70,17 @@ PATH=$build:$PATH spi-xfer-check -x 2>/dev/null | head -n 1 >"$tmp/usage"
 # The C library's texts (tests/frames.sh): this build's are asked of the program itself; another
 # library's are taken from the table, which that library's own build holds its programs to.
 PROG=spi-xfer-check
+SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
 library=${SPI_XFER_C_LIBRARY:-glibc}
-libraries=$(c_library_texts | head -n 1 | tr '|' '\n' | tail -n +2 | tr -d ' ')
+libraries=$(frame_c_library_texts)
 parser_rows="invalid-option unrecognized-option short-needs-argument long-needs-argument takes-no-argument ambiguous"
 # others_text TEXT: TEXT is a text of the table in the column of a library other than this build's.
 others_text() {
 	for other in $libraries; do
 		[ "$other" = "$library" ] && continue
-		c_library_texts | cut -d '|' -f 1 | tail -n +2 | while read -r row; do
-			SPI_XFER_C_LIBRARY=$other c_library_text "$row"
+		frame_c_library_texts "$other" | cut -f 1 | while read -r row; do
+			SPI_XFER_C_LIBRARY=$other frame_c_library_text "$row"
 		done | grep -qxF -- "$1" && return 0
 	done
 	return 1
@@ -94,7 +95,7 @@ diagnostic() {
 	for other in $libraries; do
 		for row in $parser_rows; do
 			for option in $candidates; do
-				[ "$(SPI_XFER_C_LIBRARY=$other c_library_text "$row" "$option" $possibilities)" = "$PROG: $body" ] &&
+				[ "$(SPI_XFER_C_LIBRARY=$other frame_c_library_text "$row" "$option" $possibilities)" = "$PROG: $body" ] &&
 					echo "$other $row $option" && return 0
 			done
 		done
@@ -189,10 +190,10 @@ exec "$standin" \$STANDIN_OPTIONS --device /dev/null "$program" "\$@"
 EOF
 chmod +x "$tmp/bin/spi-xfer-check"
 # The frame with its CMD0's first byte changed: the marker at its end still comes back.
-one_byte_off=$(echo "$TX" | sed 's/ 40 / 41 /' | tr -d ' ')
+one_byte_off=$(echo "$FRAME_TX" | sed 's/ 40 / 41 /' | tr -d ' ')
 # given_back BITS: the frame as a bus that loops back gives it back in words of BITS bits, as the
 # board table holds the boards to.
-given_back() { layout bits="$1" | tr -d ' \n'; }
+given_back() { frame_layout bits="$1" | tr -d ' \n'; }
 scripts() {
 	block "$1" '#!/bin/sh' >"$tmp/script"
 	[ -s "$tmp/script" ] || return 0
@@ -210,7 +211,7 @@ scripts() {
 a looped-back bus|||bus loops back|0
 a bus that gives zeros||--rx 00|bus does not loop back|1
 one byte changed||--rx $one_byte_off|bus does not loop back|1
-a failed transfer||--fail 7:ETIMEDOUT|spi check failed: can't send spi message: $(c_library_text ETIMEDOUT)|1
+a failed transfer||--fail 7:ETIMEDOUT|spi check failed: can't send spi message: $(frame_c_library_text ETIMEDOUT)|1
 7-bit words on a looped-back bus|-b 7|--rx $(given_back 7)|bus loops back|0
 9-bit words on a looped-back bus|-b 9|--rx $(given_back 9)|bus loops back|0
 16-bit words on a looped-back bus|-b 16||bus loops back|0

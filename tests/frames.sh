@@ -1,44 +1,31 @@
 # SPDX-License-Identifier: MIT
-# What the tables expect of the program named by PROG, all made from the frame's bytes: HELP (the
-# usage line and help), TX (the bytes sent), LEN, LOOPED (the dump of a looped-back bus), layout
-# (every other dump), report, FLOOR (the system calls of a complete run) and what the spidev
-# stand-in records (set_up, message, DONE, ABORTED). Sourced by the tables, the board's check, the
-# documents check and the benches.
+# What the tables expect of the program named by PROG, all made from the frame's bytes: FRAME_HELP
+# (the usage line and help), FRAME_TX (the bytes sent), FRAME_LEN, FRAME_LOOPED (the dump of a
+# looped-back bus), frame_layout (every other dump), frame_report, FRAME_FLOOR (the system calls of
+# a complete run), frame_c_library_text (the C library's own words) and what the spidev stand-in
+# records (frame_set_up, frame_message, FRAME_FD, FRAME_DONE, FRAME_ABORTED); and FRAME_PROGRAMS,
+# the build's programs. Sourced by the tables, the board's check, the documents check and the
+# benches; without PROG it gives what is of no one program. Every name it sets begins with FRAME_
+# (a value) or frame_ (a function, or a value of its own making), so that a reader of a script
+# that sources it knows where such a name comes from. It reads PROG, SPI_XFER_PROGRAMS and
+# SPI_XFER_C_LIBRARY alone, and ends the shell that sources it where the build's list of programs
+# cannot be read or PROG is none of them.
 
-HELP="Usage: $PROG [-DsbdlHOLC3]
-  -D --device   device to use (default /dev/spidev1.1)
-  -s --speed    max speed (Hz)
-  -d --delay    delay (usec)
-  -b --bpw      bits per word 
-  -l --loop     loopback
-  -H --cpha     clock phase
-  -O --cpol     clock polarity
-  -L --lsb      least significant bit first
-  -C --cs-high  chip select active high
-  -3 --3wire    SI/SO signals shared
+# The build's programs, FRAME_PROGRAMS, one a line, from its list of them: the file that
+# SPI_XFER_PROGRAMS names, BUILD-DIR/programs, one "NAME COPIES" a line, which the build makes.
+FRAME_PROGRAMS=$(awk '{ print $1 }' "${SPI_XFER_PROGRAMS:-/nonexistent}" 2>/dev/null || :)
+if [ -z "$FRAME_PROGRAMS" ]; then
+	echo "frames.sh: SPI_XFER_PROGRAMS names no build's list of programs: '${SPI_XFER_PROGRAMS:-}'" >&2
+	exit 1
+fi
 
-"
-
-case "$PROG" in
-*-long) copies=6 ;;
-*) copies=1 ;;
-esac
-BASE="FF FF FF FF FF FF 40 00 00 00 00 95 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF DE AD BE EF BA AD F0 0D"
-TX=$BASE
-i=1
-while [ $i -lt $copies ]; do
-	TX="$TX $BASE"
-	i=$((i + 1))
-done
-LEN=$((38 * copies))
-
-# layout [bits=N] [count=N] [fill=XX]: the dump of the frame sent, as the program prints it: an
-# empty line, then six values a line, each followed by a blank. With bits=N each word (of one, two
-# or four bytes, little-endian, as a word size of N takes) without its bits from N on, as a
+# frame_layout [bits=N] [count=N] [fill=XX]: the dump of the frame sent, as the program prints it:
+# an empty line, then six values a line, each followed by a blank. With bits=N each word (of one,
+# two or four bytes, little-endian, as a word size of N takes) without its bits from N on, as a
 # controller that shifts N-bit words gives it back; with count=N the bytes from the N-th on as 00,
 # as a transfer that filled N bytes leaves them; with fill=XX every byte XX.
-layout() {
-	echo $TX | tr ' ' '\n' | awk '
+frame_layout() {
+	echo $FRAME_TX | tr ' ' '\n' | awk '
 		function value(hex) { return (index("0123456789ABCDEF", substr(hex, 1, 1)) - 1) * 16 + index("0123456789ABCDEF", substr(hex, 2, 1)) - 1 }
 		function kept(k, left) { left = bits - 8 * k; return left >= 8 ? 256 : left > 0 ? 2 ^ left : 1 }
 		NR == 1 { print ""; size = bits > 16 ? 4 : bits > 8 ? 2 : 1 }
@@ -52,11 +39,8 @@ layout() {
 		NR % 6 == 0 { print "" }
 		END { if (NR % 6) print "" }' "$@"
 }
-LOOPED="$(layout)
-"
-
-# report MODE BITS SPEED: the three report lines.
-report() {
+# frame_report MODE BITS SPEED: the three report lines.
+frame_report() {
 	printf 'spi mode: %s\nbits per word: %s\nmax speed: %s Hz (%s KHz)\n' "$1" "$2" "$3" $(($3 / 1000))
 }
 
@@ -64,8 +48,9 @@ report() {
 # diagnostics, and the system calls that make a complete run. One row a text, one column a
 # library; SPI_XFER_C_LIBRARY (glibc or musl, as the build's configure found it; glibc where it is
 # unset) chooses the column. In a diagnostic, %p is the program, %1 the option as the parser names
-# it, and %L the options that an ambiguous one could be, each as '--NAME'.
-c_library_texts() {
+# it, and %L the options that an ambiguous one could be, each as '--NAME'. Read through
+# frame_c_library_texts alone.
+frame_c_library_table() {
 	cat <<'EOF'
 text                 |glibc                                          |musl
 0                    |Success                                        |No error information
@@ -90,49 +75,94 @@ system-calls         |ioctl openat ioctl ioctl ioctl ioctl ioctl ioctl ioctl wri
 EOF
 }
 
-# c_library_text NAME [OPTION [POSSIBILITY...]]: the row NAME in the C library's column, with the
-# program and the option put in.
-c_library_text() {
-	c_library_texts | awk -F '|' -v library="${SPI_XFER_C_LIBRARY:-glibc}" -v name="$1" -v prog="$PROG" \
-		-v option="${2:-}" -v words="$*" '
+# frame_c_library_texts [LIBRARY]: the table's one reader. Without LIBRARY, the libraries it has a
+# column for, one a line; with it, each row's name and that library's text as the table has it, a
+# tab between. Fails for a library it has no column for.
+frame_c_library_texts() {
+	frame_c_library_table | awk -F '|' -v library="${1:-}" '
 		function trimmed(text) { gsub(/^ +| +$/, "", text); return text }
-		NR == 1 { for (i = 2; i <= NF; i++) if (trimmed($i) == library) column = i; next }
-		!column { exit }
-		trimmed($1) != name { next }
+		NR == 1 && library == "" { for (i = 2; i <= NF; i++) print trimmed($i); exit }
+		NR == 1 {
+			for (i = 2; i <= NF; i++) if (trimmed($i) == library) column = i
+			if (column) next
+			print "frames.sh: no texts of the C library " library > "/dev/stderr"
+			exit 1
+		}
+		{ print trimmed($1) "\t" trimmed($column) }'
+}
+
+# frame_c_library_text NAME [OPTION [POSSIBILITY...]]: the row NAME in the C library's column,
+# with the program and the option put in.
+frame_c_library_text() {
+	frame_c_library_texts "${SPI_XFER_C_LIBRARY:-glibc}" | awk -F '\t' -v name="$1" -v prog="${PROG:-}" \
+		-v option="${2:-}" -v words="$*" '
+		$1 != name { next }
 		{
 			n = split(words, word, " ")
 			list = ""
 			for (i = 3; i <= n; i++) list = list " '\''--" word[i] "'\''"
-			text = trimmed($column)
+			text = $2
 			gsub(/%p/, prog, text); gsub(/%1/, option, text); gsub(/%L/, list, text)
 			print text
 			found = 1
 		}
-		END {
-			if (!column) { print "frames.sh: no texts of the C library " library > "/dev/stderr"; exit 1 }
-			if (!found) { print "frames.sh: no C library text " name > "/dev/stderr"; exit 1 }
-		}'
+		END { if (!found) { print "frames.sh: no C library text " name > "/dev/stderr"; exit 1 } }'
 }
 
 # The system calls of a complete run with stdout a file, after the C library's start-up: the
 # check whether stdout is a terminal, the open, the six set-up requests, the transfer, one write of
 # the whole output, the close and the exit.
-FLOOR=$(c_library_text system-calls)
+FRAME_FLOOR=$(frame_c_library_text system-calls)
 
-# What the spidev stand-in records. The device is the program's first descriptor, FD, unless a
-# case says otherwise.
-FD=3
-DONE="close 3\nexit 0\n"
-ABORTED="signal 6\n"
-# set_up MODE BITS SPEED [READ-MODE READ-BITS READ-SPEED]: the six set-up requests.
-set_up() {
-	printf '1 WR_MODE fd %s %s\n2 RD_MODE fd %s -> %s\n' $FD "$1" $FD "${4:-$1}"
-	printf '3 WR_BITS_PER_WORD fd %s %s\n4 RD_BITS_PER_WORD fd %s -> %s\n' $FD "$2" $FD "${5:-$2}"
-	printf '5 WR_MAX_SPEED_HZ fd %s %s\n6 RD_MAX_SPEED_HZ fd %s -> %s\n' $FD "$3" $FD "${6:-$3}"
+# What the spidev stand-in records. The device is the program's first descriptor, FRAME_FD, unless
+# a case says otherwise.
+FRAME_FD=3
+FRAME_DONE="close 3\nexit 0\n"
+FRAME_ABORTED="signal 6\n"
+# frame_set_up MODE BITS SPEED [READ-MODE READ-BITS READ-SPEED]: the six set-up requests.
+frame_set_up() {
+	printf '1 WR_MODE fd %s %s\n2 RD_MODE fd %s -> %s\n' $FRAME_FD "$1" $FRAME_FD "${4:-$1}"
+	printf '3 WR_BITS_PER_WORD fd %s %s\n4 RD_BITS_PER_WORD fd %s -> %s\n' $FRAME_FD "$2" $FRAME_FD "${5:-$2}"
+	printf '5 WR_MAX_SPEED_HZ fd %s %s\n6 RD_MAX_SPEED_HZ fd %s -> %s\n' $FRAME_FD "$3" $FRAME_FD "${6:-$3}"
 }
-# message SPEED DELAY BITS COUNT: the transfer request, with its buffers.
-message() {
-	printf '7 MESSAGE(1) fd %s len %s speed_hz %s delay_usecs %s bits_per_word %s' $FD $LEN "$1" "$2" "$3"
+# frame_message SPEED DELAY BITS COUNT: the transfer request, with its buffers.
+frame_message() {
+	printf '7 MESSAGE(1) fd %s len %s speed_hz %s delay_usecs %s bits_per_word %s' $FRAME_FD $FRAME_LEN "$1" "$2" "$3"
 	printf ' cs_change 0 tx_nbits 0 rx_nbits 0 word_delay_usecs 0 pad 0 -> %s\n' "$4"
-	printf 'tx %s\nrx before zeroed, buffers separate\n' "$TX"
+	printf 'tx %s\nrx before zeroed, buffers separate\n' "$FRAME_TX"
 }
+
+# What follows is of one program: without PROG, the rest is all.
+[ -n "${PROG:-}" ] || return 0
+
+FRAME_HELP="Usage: $PROG [-DsbdlHOLC3]
+  -D --device   device to use (default /dev/spidev1.1)
+  -s --speed    max speed (Hz)
+  -d --delay    delay (usec)
+  -b --bpw      bits per word 
+  -l --loop     loopback
+  -H --cpha     clock phase
+  -O --cpol     clock polarity
+  -L --lsb      least significant bit first
+  -C --cs-high  chip select active high
+  -3 --3wire    SI/SO signals shared
+
+"
+
+# The copies of the base frame that PROG sends, as the build's list has them.
+frame_copies=$(awk -v name="${PROG##*/}" '$1 == name { print $2 }' "$SPI_XFER_PROGRAMS")
+if [ -z "$frame_copies" ]; then
+	echo "frames.sh: ${PROG##*/} is no program of $SPI_XFER_PROGRAMS" >&2
+	exit 1
+fi
+frame_base="FF FF FF FF FF FF 40 00 00 00 00 95 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF DE AD BE EF BA AD F0 0D"
+FRAME_TX=$frame_base
+frame_copy=1
+while [ $frame_copy -lt $frame_copies ]; do
+	FRAME_TX="$FRAME_TX $frame_base"
+	frame_copy=$((frame_copy + 1))
+done
+FRAME_LEN=$((38 * frame_copies))
+
+FRAME_LOOPED="$(frame_layout)
+"

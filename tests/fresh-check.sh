@@ -145,13 +145,21 @@ else
 fi
 grep '^# board: ' "$tmp/build.log" | grep -v 'did not start' | grep -q '^# board: highbank armmp, ' &&
 	pass "the main job names the board it booted" || fail "the main job names no board it booted"
-for PROG in spi-xfer-check spi-xfer-check-long; do
+# The programs that the main job's build made, as its list has them.
+SPI_XFER_PROGRAMS=$root/root/spi-xfer-check/build/armhf/programs
+FRAME_PROGRAMS=
+if [ -s "$SPI_XFER_PROGRAMS" ]; then
+	. "$source/tests/frames.sh"
+else
+	fail "the main job's build made no list of its programs"
+fi
+for PROG in $FRAME_PROGRAMS; do
 	. "$source/tests/frames.sh"
 	command="$PROG -D /dev/spidev0.0 -l"
 	{
 		echo "board# $command"
-		report 32 8 500000
-		printf '%s' "$LOOPED"
+		frame_report 32 8 500000
+		printf '%s' "$FRAME_LOOPED"
 		echo "# status 0"
 	} >"$tmp/want"
 	sed -n "\|^board# $command\$|,/^# status /p" "$tmp/build.log" >"$tmp/got"

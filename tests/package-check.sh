@@ -30,7 +30,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
-for program in spi-xfer-check spi-xfer-check-long; do
+SPI_XFER_PROGRAMS=$build/programs
+. "$(dirname "$0")/frames.sh"
+for program in $FRAME_PROGRAMS; do
 	installed=$root/usr/bin/$program
 	[ -x "$installed" ] || { fail "no $installed"; continue; }
 	file -b "$installed" | grep -q ', stripped' || fail "$program is not stripped"
@@ -43,7 +45,7 @@ for program in spi-xfer-check spi-xfer-check-long; do
 	[ "$(wc -l <"$tmp/out.txt")" -eq 12 ] || fail "$program -x: help of $(wc -l <"$tmp/out.txt") lines"
 	PROG=$installed
 	. "$(dirname "$0")/frames.sh"
-	[ "$(cat "$tmp/err.txt")" = "$(c_library_text invalid-option x)" ] || fail "$program -x: $(cat "$tmp/err.txt")"
+	[ "$(cat "$tmp/err.txt")" = "$(frame_c_library_text invalid-option x)" ] || fail "$program -x: $(cat "$tmp/err.txt")"
 done
 man1=$root/usr/share/man/man1
 cmp -s "$man1/spi-xfer-check.1.gz" "$build/spi-xfer-check.1.gz" || fail "no page spi-xfer-check(1)"

@@ -25,7 +25,9 @@ for n in 1 2; do
 		(cd "$tmp/build-$n" && cpack >>"$tmp/log" 2>&1) || { cat "$tmp/log"; fail "the build from $from"; finish; }
 done
 
-for file in spi-xfer-check spi-xfer-check-long "spi-xfer-check_*.deb"; do
+SPI_XFER_PROGRAMS=$tmp/build-1/programs
+. "$source/tests/frames.sh"
+for file in $FRAME_PROGRAMS "spi-xfer-check_*.deb"; do
 	one=$(cd "$tmp/build-1" && sha256sum $file)
 	two=$(cd "$tmp/build-2" && sha256sum $file)
 	[ "$one" = "$two" ] && pass "$one" || fail "$one / $two"

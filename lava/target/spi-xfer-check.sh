@@ -68,6 +68,9 @@ if [ "$loopback" != true ]; then
 	result dump --result skip
 	exit 0
 fi
+# The frame, and the copies of it that each program sends, are this script's own, kept apart from
+# the build's list of the programs on purpose: it stands alone on a farm's board.
+# tests/lava-script.test holds them to the build's.
 base="FF FF FF FF FF FF 40 00 00 00 00 95"
 i=0
 while [ $i -lt 18 ]; do
