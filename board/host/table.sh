@@ -36,9 +36,11 @@ board_rows() {
 }
 
 # boards [COLUMN=VALUE]: each board's machine and flavour, one board a line, the default board
-# first; with COLUMN=VALUE, only the boards whose COLUMN is VALUE.
+# first; with COLUMN=VALUE, only the boards whose COLUMN is VALUE. Fails where the table cannot
+# be read.
 boards() {
-	board_rows - | awk -v where="${1:-}" '
+	board_every_row=$(board_rows -) || return 1
+	echo "$board_every_row" | awk -v where="${1:-}" '
 		function chosen() { if (rows && (where == "" || wanted)) print machine, flavour }
 		/^@row / { chosen(); rows++; wanted = 0; next }
 		$0 == where { wanted = 1 }
