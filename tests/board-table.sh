@@ -43,11 +43,14 @@ grep -q '^# machine controller ' "$tmp/moved" || fail "the edit moved no column:
 fields "$tmp/moved" >"$tmp/moved-fields"
 judge "a column moved, header and rows: every board's fields as they were" "" "$tmp/fields" "$tmp/moved-fields"
 
-# faulty NAME AWK WHY: a table edited so fails to be read, saying WHY.
+# faulty NAME AWK WHY: a table edited so fails to be read, as the list of boards too, saying WHY.
 faulty() {
 	edited "$1" "$2"
-	if fields "$tmp/$1" >/dev/null && [ ! -s "$tmp/said" ]; then
+	fields "$tmp/$1" >/dev/null
+	if [ ! -s "$tmp/said" ]; then
 		fail "$1: read without a fault"
+	elif BOARD_TABLE=$tmp/$1 boards >/dev/null 2>&1; then
+		fail "$1: the list of boards ends with 0"
 	elif grep -q "^$tmp/$1, line [0-9]*: $3\$" "$tmp/said"; then
 		pass "$1: refused, \"$(head -n 1 "$tmp/said" | sed "s|^$tmp/||")\""
 	else
