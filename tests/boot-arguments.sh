@@ -16,9 +16,12 @@ echo true >"$tmp/cases/001"
 chown -R nobody "$tmp/theirs"
 
 # refuses NAME RESULTS: boot run from $tmp/here with RESULTS fails and leaves both files. It runs
-# on the images of the default build, which are there when the boards' images of this build are.
+# the default board on the images of the default build, which are there when the boards' images of
+# this build are.
+board=$(cd "$source" && . board/host/table.sh && select_board && echo "$board_machine $board_flavour") ||
+	{ fail "no default board in the board table"; finish; }
 refuses() {
-	(cd "$tmp/here" && timeout 120 sh "$source/board/host/boot" highbank armmp "$tmp/cases" "$2") >"$tmp/out" 2>&1
+	(cd "$tmp/here" && timeout 120 sh "$source/board/host/boot" $board "$tmp/cases" "$2") >"$tmp/out" 2>&1
 	status=$?
 	if [ $status -ne 0 ] && [ -e "$tmp/here/kept" ] && [ -e "$tmp/theirs/kept" ]; then
 		pass "$1: refused ($(head -n 1 "$tmp/out")), nothing removed"

@@ -20,7 +20,7 @@ source=$(cd "$1" && pwd)
 # flavour with the recipe's test action for its kind of controller (DIR/test-LOOPBACK, in the board
 # table's words); DIR/board-N names the board and its loopback.
 board_job() {
-	row=$(cd "$source" && . board/host/table.sh && select_board "$2" && echo "$board $loopback") ||
+	row=$(cd "$source" && . board/host/table.sh && select_board "$2" && echo "$board_name $board_loopback") ||
 		fail "no board $2 in the board table" || return
 	echo "$row" >"$3/board-$1"
 	kind=${row#* }

@@ -143,7 +143,8 @@ else
 	show "$tmp/build.log"
 	fail "sh scripts/build ends with status $(cat "$tmp/build.status") on a fresh machine"
 fi
-grep '^# board: ' "$tmp/build.log" | grep -v 'did not start' | grep -q '^# board: highbank armmp, ' &&
+board=$(cd "$source" && . board/host/table.sh && boards | head -n 1)
+grep '^# board: ' "$tmp/build.log" | grep -v 'did not start' | grep -q "^# board: $board, " &&
 	pass "the main job names the board it booted" || fail "the main job names no board it booted"
 # The programs that the main job's build made, as its list has them.
 SPI_XFER_PROGRAMS=$root/root/spi-xfer-check/build/armhf/programs

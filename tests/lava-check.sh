@@ -1,10 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs the LAVA test of both programs with LAVA's own dispatcher (lava-run, no server) on the
-# emulated board MACHINE FLAVOUR (by default highbank armmp), in the job that lava/host/make-job
-# makes for it, and fails unless the job completed and every test case of the test definition
-# gave what the board's row wants, for both programs, each value with its measurement and unit
-# (tests/lava-results.py). lava-run ends with 0 whatever the test cases gave: the job's verdict
+# emulated board MACHINE FLAVOUR (by default the board table's first), in the job that
+# lava/host/make-job makes for it, and fails unless the job completed and every test case of the
+# test definition gave what the board's row wants, for both programs, each value with its
+# measurement and unit (tests/lava-results.py). lava-run ends with 0 whatever the test cases gave: the job's verdict
 # is in result.yaml, the test cases' are the results in its log.
 # Usage: lava-check.sh SOURCE-DIR BUILD-DIR [MACHINE FLAVOUR]   (with the board's images made in
 # BUILD-DIR)
@@ -12,10 +12,12 @@ set -u
 source=$1
 build=$2
 . "$source/tests/verdict.sh"
-machine=${3:-highbank}
-flavour=${4:-armmp}
-loopback=$(cd "$source" && . board/host/table.sh && select_board "$machine" "$flavour" && echo "$loopback") ||
-	{ fail "no board $machine $flavour in the board table"; finish; }
+board=$(cd "$source" && . board/host/table.sh && select_board "${3:-}" "${4:-}" &&
+	echo "$board_machine $board_flavour $board_loopback") ||
+	{ fail "no board ${3:-} ${4:-} in the board table"; finish; }
+read -r machine flavour loopback <<EOF
+$board
+EOF
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || { fail "lava/host/make-job"; finish; }

@@ -9,7 +9,7 @@
 # file of root's overwritten, a planted package in a board, a process of root's ended, a farm
 # stopped by another, a failed build, a mount reaching the caller's namespace.
 # Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
-# armhf build with the highbank's images and LAVA's device types; TOOLCHAIN-FILE its toolchain;
+# armhf build with the default board's images and LAVA's device types; TOOLCHAIN-FILE its toolchain;
 # CASE one of job_directory package_swapped state_link two_farms two_builds contained)
 set -u
 source=$(cd "$1" && pwd)
@@ -19,6 +19,11 @@ shift 3
 [ $# -gt 0 ] || { echo "usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE..." >&2; exit 2; }
 . "$source/tests/verdict.sh"
 [ "$(id -u)" -eq 0 ] || cannot_run "the scripts planted against are root's: run as root"
+# The default board, the one that make-job takes where it is given none: its name and flavour.
+default=$(cd "$source" && . board/host/table.sh && select_board && echo "$board_name $board_flavour") ||
+	{ fail "no default board in the board table"; finish; }
+default_flavour=${default#* }
+default=${default%% *}
 farm=$source/lava/host/farm
 tmp=$(mktemp -d) || exit 1
 # Each process started here that outlives its case, ended at the end by the id that $! gave.
@@ -57,8 +62,8 @@ job_directory() {
 	fi
 
 	types=$tmp/root/build/lava/device-types
-	mkdir -p "$types" "$tmp/root/build/board/highbank-armmp"
-	: >"$tmp/root/build/board/highbank-armmp/base.cpio"
+	mkdir -p "$types" "$tmp/root/build/board/$default"
+	: >"$tmp/root/build/board/$default/base.cpio"
 	cp "$tmp/qemu.jinja2" "$types/qemu.jinja2"
 	sh "$source/lava/host/make-job" -B "$tmp/root/build" "$tmp/root/job" >"$out" 2>&1
 	status=$?
@@ -227,16 +232,16 @@ EOF
 two_builds() {
 	tree=$tmp/root/builds
 	cmake -S "$source" -B "$tree" --toolchain "$toolchain" >"$out" 2>&1 &&
-		cmake --build "$tree" --target board-highbank-armmp --parallel 4 >>"$out" 2>&1 ||
+		cmake --build "$tree" --target board-$default --parallel 4 >>"$out" 2>&1 ||
 		{ fail "two builds: the first build failed: $(said)"; return; }
 	board=$tree/board
 	failures=
 	for round in 1 2 3 4 5 6 7 8 9 10; do
-		rm -f "$board/highbank-armmp/kernel" "$board/highbank-armmp/board.dtb" "$board/highbank-armmp/base.cpio" \
-			"$board/highbank-armmp/initramfs.cpio" "$board/highbank-armmp/packages" "$board/busybox" \
-			"$board/programs.cpio" "$board/programs.tar" "$board"/kernel-armmp/uImage-* "$board"/packages/busybox-*
+		rm -f "$board/$default/kernel" "$board/$default/board.dtb" "$board/$default/base.cpio" \
+			"$board/$default/initramfs.cpio" "$board/$default/packages" "$board/busybox" \
+			"$board/programs.cpio" "$board/programs.tar" "$board/kernel-$default_flavour"/uImage-* "$board"/packages/busybox-*
 		for n in 1 2; do
-			cmake --build "$tree" --target board-highbank-armmp --parallel 4 >"$tmp/build-$n" 2>&1 &
+			cmake --build "$tree" --target board-$default --parallel 4 >"$tmp/build-$n" 2>&1 &
 			eval "build$n=\$!"
 		done
 		for n in 1 2; do

@@ -1,0 +1,82 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The board table's one reader (board/host/table.sh) reads each column by the name that the
+# table's header gives it: in a copy of board/data/boards with a column moved, header and rows,
+# every board's fields are as they were; a row with a field too few or too many, or a header
+# without the key columns, fails, naming the line, rather than shifting the fields after it.
+# Without a machine the board is the default, the table's first.
+# Usage: board-table.sh SOURCE-DIR
+set -u
+source=$(cd "$1" && pwd)
+. "$source/tests/verdict.sh"
+. "$source/tests/judge.sh"
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+cd "$source" || exit 1
+. board/host/table.sh
+real=$BOARD_TABLE
+
+# fields TABLE: every board's fields that the reader gives of TABLE, each board's in the order of
+# the names; what it said on its standard error in $tmp/said.
+fields() {
+	BOARD_TABLE=$1
+	boards 2>"$tmp/said" | while read -r machine flavour; do
+		select_board "$machine" "$flavour" && board_fields | sort
+	done 2>>"$tmp/said"
+}
+# edited NAME AWK: board/data/boards as AWK changes its header and rows, in $tmp/NAME.
+edited() {
+	awk "$2" "$real" >"$tmp/$1"
+}
+
+fields "$real" >"$tmp/fields"
+[ -s "$tmp/fields" ] && [ ! -s "$tmp/said" ] || { fail "the board table itself: $(cat "$tmp/said")"; finish; }
+# The controller's column moved to follow the machine's, its header word with it.
+edited moved '/^# machine / {
+		for (i = 2; i <= NF; i++) if ($i == "controller") k = i - 1
+		c = $(k + 1); for (i = k + 1; i > 3; i--) $i = $(i - 1); $3 = c
+		print; next
+	}
+	k && !/^#/ && NF { c = $k; for (i = k; i > 2; i--) $i = $(i - 1); $2 = c }
+	{ print }'
+grep -q '^# machine controller ' "$tmp/moved" || fail "the edit moved no column: $(grep '^# machine' "$tmp/moved")"
+fields "$tmp/moved" >"$tmp/moved-fields"
+judge "a column moved, header and rows: every board's fields as they were" "" "$tmp/fields" "$tmp/moved-fields"
+
+# faulty NAME AWK WHY: a table edited so fails to be read, as the list of boards too, saying WHY.
+faulty() {
+	edited "$1" "$2"
+	fields "$tmp/$1" >/dev/null
+	if [ ! -s "$tmp/said" ]; then
+		fail "$1: read without a fault"
+	elif BOARD_TABLE=$tmp/$1 boards >/dev/null 2>&1; then
+		fail "$1: the list of boards ends with 0"
+	elif grep -q "^$tmp/$1, line [0-9]*: $3\$" "$tmp/said"; then
+		pass "$1: refused, \"$(head -n 1 "$tmp/said" | sed "s|^$tmp/||")\""
+	else
+		fail "$1: not refused as \"$3\": $(cat "$tmp/said")"
+	fi
+}
+faulty "a field too few" '!/^#/ && NF && !done { $NF = ""; done = 1 } { print }' \
+	"[0-9]* fields where the header names [0-9]*"
+faulty "a field too many" '!/^#/ && NF && !done { $0 = $0 " extra"; done = 1 } { print }' \
+	"[0-9]* fields where the header names [0-9]*"
+faulty "no header" '/^# machine / { next } { print }' "the header names no machine and flavour"
+
+BOARD_TABLE=$real
+first=$(boards | head -n 1)
+select_board
+[ "$board_machine $board_flavour" = "$first" ] && [ "$board_default" = yes ] &&
+	pass "no machine: the default board, the table's first, $first" ||
+	fail "no machine: $board_machine $board_flavour (default: ${board_default:-no}), not the table's first, $first"
+select_board "" "$(boards | awk -v m="${first% *}" '$1 == m { f = $2 } END { print f }')"
+[ "$board_machine" = "${first% *}" ] && [ -z "$board_default" ] &&
+	pass "no machine, a flavour: the default machine's board of that flavour, $board_name" ||
+	fail "no machine, a flavour: $board_name (default: ${board_default:-no})"
+if select_board nosuch 2>"$tmp/said"; then
+	fail "a board not in the table: selected $board_name"
+else
+	grep -qx "  $first" "$tmp/said" && pass "a board not in the table: refused, the boards named" ||
+		fail "a board not in the table: $(cat "$tmp/said")"
+fi
+finish
