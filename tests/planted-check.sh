@@ -261,6 +261,8 @@ two_builds() {
 # the namespace around it, which stands for the machine's.
 contained() {
 	mkdir "$tmp/root/contained" "$tmp/root/contained/dev" "$tmp/root/empty"
+	# A build of no programs but the list of them, so the tables start and end at once.
+	cp "$build/programs" "$tmp/root/empty/"
 	unshare --mount --propagation private sh -c '
 		mount --make-rshared /
 		CONTAINED=$1 unshare --mount --propagation unchanged sh "$2/tests/contained.sh" "$2" "$3" >"$4" 2>&1
