@@ -239,12 +239,15 @@ grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$source/README.md" || fail
 grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$tmp/page" || fail "the page shows no sample run"
 grep -q '^ *#!/bin/sh$' "$tmp/page" || fail "the page shows no script example"
 
-# Each preset of the builds' table can be run as a workflow.
+# The builds' table and the workflows name the same presets.
 workflows=$(cd "$source" && cmake --list-presets=workflow | sed -n 's/^ *"\([^"]*\)".*/\1/p')
 tabled=$(sed -n '/^## Builds/,/^## /s/^| `\([a-z0-9-]*\)` |.*/\1/p' "$source/docs/development.md")
 [ -n "$tabled" ] || fail "docs/development.md has no table of presets"
 for preset in $tabled; do
 	echo "$workflows" | grep -qxF "$preset" && pass "the preset $preset has a workflow" ||
 		fail "docs/development.md names the preset $preset, which has no workflow"
+done
+for preset in $workflows; do
+	echo "$tabled" | grep -qxF "$preset" || fail "docs/development.md's table of presets lacks the workflow $preset"
 done
 finish
