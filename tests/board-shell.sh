@@ -9,6 +9,10 @@
 # BUILD-DIR)
 set -u
 source=$(cd "$1" && pwd)
+# What it starts and its temporary files end with it, even by SIGKILL to its process group.
+. "$source/board/host/held.sh"
+. "$source/board/host/contain.sh"
+contain "$0" "$@"
 build=$2
 machine=$3
 flavour=$4

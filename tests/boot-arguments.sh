@@ -6,6 +6,10 @@
 # Usage: boot-arguments.sh SOURCE-DIR
 set -u
 source=$(cd "$1" && pwd)
+# What it starts and its temporary files end with it, even by SIGKILL to its process group.
+. "$source/board/host/held.sh"
+. "$source/board/host/contain.sh"
+contain "$0" "$@"
 . "$source/tests/verdict.sh"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT

@@ -8,6 +8,10 @@
 set -u
 source=$1
 toolchain=${2#"$source"/}
+# What it starts and its temporary files end with it, even by SIGKILL to its process group.
+. "$source/board/host/held.sh"
+. "$source/board/host/contain.sh"
+contain "$0" "$@"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$source/tests/verdict.sh"

@@ -7,9 +7,11 @@
 # programs' runs ending with status 0 and the frame back; then sh scripts/install-deps check must
 # install what the second command needs, so that every preset, each asking for every test,
 # configures. Prints the time of each phase, what the main job downloaded and the disk the root
-# took. Whatever ends it (its end, a failure, its time limit, its caller killed), nothing it
-# mounted or started is left, and the root is removed. The run in the namespace hands its cases
-# up to this process's verdict.
+# took. Whatever ends it (its end, a failure, its time limit, its caller killed, or its caller's
+# whole process group), nothing it mounted or started is left, and the root is removed: it is made
+# in the TMPDIR of its own that board/host/contain.sh gives it, where a root that a run killed
+# outright left is removed by the next. The run in the namespace hands its cases up to this
+# process's verdict.
 # Usage: fresh-check.sh SOURCE-DIR   (as root, with the network to the apt sources' archives)
 set -u
 source=$(cd "$1" && pwd)
@@ -20,8 +22,9 @@ source=$(cd "$1" && pwd)
 limit=2400
 
 if [ -z "${FRESH_ROOT:-}" ]; then
-	# It ends when its caller does, even by SIGKILL: then this process gets SIGTERM.
-	[ -n "${FRESH_BOUND:-}" ] || FRESH_BOUND=1 exec setpriv --pdeathsig TERM sh "$0" "$@"
+	. "$source/board/host/held.sh"
+	. "$source/board/host/contain.sh"
+	contain "$0" "$@"
 	[ "$(id -u)" -eq 0 ] || cannot_run "a fresh root is root's to make: run as root"
 	git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
 		cannot_run "$source is no git work tree, whose tracked files the root would get"

@@ -10,6 +10,10 @@
 # BUILD-DIR)
 set -u
 source=$1
+# What it starts and its temporary files end with it, even by SIGKILL to its process group.
+. "$source/board/host/held.sh"
+. "$source/board/host/contain.sh"
+contain "$0" "$@"
 build=$2
 . "$source/tests/verdict.sh"
 board=$(cd "$source" && . board/host/table.sh && select_board "${3:-}" "${4:-}" &&
@@ -21,9 +25,12 @@ EOF
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || { fail "lava/host/make-job"; finish; }
-# The job's number names the dispatcher's scratch directory: each run has its own.
-lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" "$tmp/job/job.yaml" \
-	>"$tmp/log" 2>&1
+# The job's number names the dispatcher's scratch directory, which here is a tmpfs of this run's
+# own, in a mount namespace of its own: runs at once never share one, even in PID namespaces
+# where their numbers are the same, and it goes with the run however that ends.
+unshare --mount --propagation private sh -c 'mount -t tmpfs -o mode=755 spi-xfer-check-lava /var/lib/lava/dispatcher/tmp &&
+	exec "$@"' lava-run lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" \
+	"$tmp/job/job.yaml" >"$tmp/log" 2>&1
 status=$?
 
 verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"
