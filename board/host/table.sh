@@ -98,11 +98,18 @@ make_board() {
 }
 
 # build_tree [-B BUILD-DIR ...]: sets board_build, the build tree whose programs and board images a
-# script uses, to BUILD-DIR, by default build/armhf, as a full path from where the caller is; true
-# when -B was given, so that the caller shifts those two words.
+# script uses, and whose build system it runs: BUILD-DIR by its physical path, which must be one
+# that no other user can change (board/host/held.sh, sourced before), or by default the source
+# tree's own build/armhf, wherever the caller is (the tree two levels above the script, which all
+# that call this are). True when -B was given, so that the caller shifts those two words.
 build_tree() {
-	board_build=build/armhf
-	[ "${1:-}" != -B ] || board_build=${2:?-B needs a build directory}
-	case $board_build in /*) ;; *) board_build=$PWD/$board_build ;; esac
-	[ "${1:-}" = -B ]
+	if [ "${1:-}" = -B ]; then
+		board_build=$(held "${2:?-B needs a build directory}") || {
+			echo "${0##*/}: $2 is not a build tree that only you and root can change (board/host/held.sh): root builds and reads nothing in it" >&2
+			exit 1
+		}
+		return 0
+	fi
+	board_build=$(cd "$(dirname "$0")/../.." && pwd -P)/build/armhf
+	return 1
 }
