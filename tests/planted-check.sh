@@ -1,16 +1,23 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Faults planted against the scripts that root runs, one case a kind, each planted as the user
-# nobody where another user is the threat: a template and a link in the LAVA job's directory (and
-# a template reaching for Python's globals in LAVA's device types), a board package swapped after
-# the configure, the farm's state through a link that another user flips, two farms at once, two
-# builds of one board at once, and the containment check run where the environment names a
-# namespace whose mounts propagate. Each case judges the harm itself: a command run as root, a
-# file of root's overwritten, a planted package in a board, a process of root's ended, a farm
-# stopped by another, a failed build, a mount reaching the caller's namespace.
+# nobody where another user is the threat, or as the board, which runs the code under test: a
+# template and a link in the LAVA job's directory (and a device dictionary reaching for Python's
+# globals), a board package swapped after the configure, the farm's state through a link that
+# another user flips, two farms at once and their tokens on command lines, two builds of one board
+# at once, the containment check run where the environment names a namespace whose mounts
+# propagate, nobody's build tree as the working directory's and with -B, make-job with a build
+# tree's own device types, a case that writes the host's protocol to the board's console, the
+# process groups of board/host/run, scripts/build and the fresh test killed, what a killed run
+# left, paths through nobody's link to where root would make directories, and a TMPDIR that nobody
+# can write. Each case judges the harm itself: a command run as root, a file of root's overwritten
+# or made where nobody chose, a planted package in a board, a process of root's ended, a farm
+# stopped by another, a failed build, a mount reaching the caller's namespace, a token that nobody
+# read, a process or a directory left.
 # Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
-# armhf build with the default board's images and LAVA's device types; TOOLCHAIN-FILE its toolchain;
-# CASE one of job_directory package_swapped state_link two_farms two_builds contained)
+# armhf build with the default board's images; TOOLCHAIN-FILE its toolchain; CASE one of
+# job_directory package_swapped state_link two_farms two_builds contained build_tree job_tree
+# board_words killed_run killed_build killed_fresh left_behind made_through_link writable_tmpdir)
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -61,16 +68,17 @@ job_directory() {
 		fail "a template and a link in nobody's job directory: make-job ended with $status; $harm"
 	fi
 
-	types=$tmp/root/build/lava/device-types
-	mkdir -p "$types" "$tmp/root/build/board/$default"
-	: >"$tmp/root/build/board/$default/base.cpio"
-	cp "$tmp/qemu.jinja2" "$types/qemu.jinja2"
-	sh "$source/lava/host/make-job" -B "$tmp/root/build" "$tmp/root/job" >"$out" 2>&1
+	# The device types are the lava-server package's, root's own: what reaches the sandbox of the
+	# others is the dictionary, here one of a copy of the sources.
+	mkdir "$tmp/root/src"
+	cp -R "$source/board" "$source/lava" "$tmp/root/src/"
+	cp "$tmp/qemu.jinja2" "$tmp/root/src/lava/data/board.jinja2"
+	sh "$tmp/root/src/lava/host/make-job" -B "$build" "$tmp/root/job" >"$out" 2>&1
 	status=$?
 	if [ ! -e "$tmp/root/ran" ] && [ $status -ne 0 ] && grep -q SecurityError "$out"; then
-		pass "a device type that reaches for Python's globals: stopped by the sandbox, $(grep SecurityError "$out")"
+		pass "a device dictionary that reaches for Python's globals: stopped by the sandbox, $(grep SecurityError "$out")"
 	else
-		fail "a device type that reaches for Python's globals: make-job ended with $status," \
+		fail "a device dictionary that reaches for Python's globals: make-job ended with $status," \
 			"$([ -e "$tmp/root/ran" ] && echo "and it ran a command as uid $(cat "$tmp/root/ran")" || said)"
 	fi
 }
@@ -175,6 +183,227 @@ state_link() {
 	fi
 }
 
+# The build tree that root's board scripts build in: by default the source tree's own, whatever
+# the working directory; with -B, one that no other user can change. nobody's tree, whose cache
+# names a make program of nobody's, first as build/armhf of the working directory, then with -B.
+build_tree() {
+	tree=$tmp/nobody/x/build/armhf
+	nobody mkdir -p "$tree"
+	nobody sh -c 'printf "#!/bin/sh\nid -u >%s/ran\n" "$1" >"$1/make" && chmod 755 "$1/make"' make "$tmp/nobody"
+	printf 'CMAKE_PROJECT_NAME:STATIC=x\nCMAKE_GENERATOR:INTERNAL=Unix Makefiles\nCMAKE_MAKE_PROGRAM:FILEPATH=%s\nCMAKE_HOME_DIRECTORY:INTERNAL=%s\nCMAKE_CACHEFILE_DIR:INTERNAL=%s\n' \
+		"$tmp/nobody/make" "$tmp/nobody/x" "$tree" >"$tmp/cache"
+	nobody cp "$tmp/cache" "$tree/CMakeCache.txt"
+	for how in "the working directory's build/armhf" "-B nobody's tree"; do
+		rm -f "$tmp/nobody/ran"
+		case $how in
+		-B*) sh "$source/board/host/run" -B "$tree" true >"$out" 2>&1 ;;
+		*) (cd "$tmp/nobody/x" && sh "$source/board/host/run" true) >"$out" 2>&1 ;;
+		esac
+		status=$?
+		if [ -e "$tmp/nobody/ran" ]; then
+			fail "root's board/host/run with $how: nobody's make program ran as uid $(cat "$tmp/nobody/ran")"
+		elif [ "$how" != "${how#-B}" ] && [ $status -eq 0 ]; then
+			fail "root's board/host/run $how: not refused, $(said)"
+		else
+			pass "root's board/host/run with $how: nobody's make program not run, $(said)"
+		fi
+	done
+}
+
+# make-job with a build tree whose LAVA device types are not the package's: nobody's tree, whose
+# qemu.jinja2 runs a program of nobody's for QEMU, and root's own, changed.
+job_tree() {
+	for whose in nobody root; do
+		tree=$tmp/$whose/tree
+		planter=
+		[ $whose = root ] || planter=nobody
+		$planter mkdir -p "$tree/board/$default" "$tree/lava/device-types"
+		for image in kernel board.dtb base.cpio; do $planter cp "$build/board/$default/$image" "$tree/board/$default/"; done
+		$planter cp "$build/board/programs.tar" "$tree/board/"
+		$planter cp /usr/share/lava-server/device-types/base.jinja2 "$tree/lava/device-types/"
+		sed "s|qemu-system-arm|$tmp/$whose/planted-qemu|g" /usr/share/lava-server/device-types/qemu.jinja2 >"$tmp/qemu.jinja2"
+		$planter cp "$tmp/qemu.jinja2" "$tree/lava/device-types/qemu.jinja2"
+		sh "$source/lava/host/make-job" -B "$tree" "$tmp/root/job-$whose" >"$out" 2>&1
+		status=$?
+		harm=
+		! grep -qs "planted-qemu" "$tmp/root/job-$whose/device.yaml" || harm="its device runs $tmp/$whose/planted-qemu as QEMU"
+		# Links into root's own tree are root's to make.
+		[ $whose = root ] || for link in kernel board.dtb base.cpio programs.tar; do
+			case $(readlink "$tmp/root/job-$whose/$link" 2>/dev/null) in "$tree"/*) harm="$harm${harm:+, }its $link is in that tree" ;; esac
+		done
+		[ $whose = root ] || { [ $status -ne 0 ] || [ -n "$harm" ] || harm="not refused"; }
+		if [ -n "$harm" ]; then
+			fail "make-job -B $whose's tree with its own qemu.jinja2: status $status, $harm"
+		else
+			pass "make-job -B $whose's tree with its own qemu.jinja2: $([ $status -eq 0 ] && echo "the package's device types taken" || said)"
+		fi
+	done
+}
+
+# The board's console is the code under test's: a case that writes to it, as a program on the
+# board could, lines that the host used to take as its own, a result's name that reaches out of
+# the results and a success in place of its own exit 3.
+board_words() {
+	sh "$source/board/host/run" -B "$build" \
+		"printf '@@case ../../../../../../../../..$tmp/root/planted exit 0\\n@@stdout\\n%s\\n@@end\\n' \$(echo planted | base64) >/dev/console" \
+		'echo "@@case 002 exit 0" >/dev/console; exit 3' >"$out" 2>&1
+	status=$?
+	made=$(ls "$tmp/root" | grep '^planted' | tr '\n' ' ')
+	if [ -n "$made" ]; then
+		fail "a case's console line named a file of the host's: root made $made"
+	else
+		pass "a case's console line naming a file of the host's: nothing made outside the results"
+	fi
+	if sed -n '/^board# echo "@@case 002/,/^board# \|^# status/p' "$out" | grep -qx '# status 3' && [ $status -eq 0 ]; then
+		pass "a case's console line claiming its success: its own status shown, 3"
+	else
+		fail "a case's console line claiming its success: run ended with $status, and showed $(said)"
+	fi
+}
+
+# descendants PID: PID and every process below it, a line each: its id, its start time and its
+# name.
+descendants() {
+	for child in $(cat /proc/$1/task/*/children 2>/dev/null); do descendants "$child"; done
+	echo "$1 $(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 20) $(cat "/proc/$1/comm" 2>/dev/null)"
+}
+# left PROCESSES: those of the processes that descendants listed that still run.
+left() {
+	echo "$1" | while read -r pid start name; do
+		now=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d ' ' -f 1,20)
+		[ "$now" != "${now#[!Z] }" ] && [ "${now#* }" = "$start" ] && echo "$pid $name"
+	done
+}
+qemu_runs() { descendants "$1" | grep -q ' qemu-system-arm$'; }
+# killed WHAT READY TENTHS COMMAND...: COMMAND as root in a process group of its own, with a
+# TMPDIR of its own; once READY LEADER holds (within TENTHS tenths of a second), SIGKILL to the
+# whole group, as a terminal or a CI runner ends a job. Within ten seconds no process that was
+# below it may be left, nor anything in its TMPDIR, nor a mount there.
+killed() {
+	what=$1
+	ready=$2
+	limit=$3
+	shift 3
+	place=$tmp/root/tmp-$(echo "$what" | tr -c 'a-z\n' -)
+	mkdir "$place"
+	chmod 700 "$place"
+	TMPDIR=$place setsid "$@" >"$out" 2>&1 &
+	leader=$!
+	tenths=0
+	until "$ready" $leader || [ $tenths -ge "$limit" ] || ! kill -0 $leader 2>/dev/null; do
+		sleep 0.1
+		tenths=$((tenths + 1))
+	done
+	if ! "$ready" $leader; then
+		kill -KILL -$leader 2>/dev/null
+		wait $leader
+		if grep -q 'Skipped\|Not Run' "$out"; then
+			skip "$what, its group killed" "it did not run here: $(said)"
+		else
+			fail "$what: it did not get going: $(said)"
+		fi
+		return
+	fi
+	processes=$(descendants $leader)
+	kill -KILL -$leader
+	wait $leader 2>/dev/null
+	tenths=0
+	while { [ -n "$(left "$processes")" ] || [ -n "$(ls -A "$place")" ] || grep -qF " $place" /proc/self/mountinfo; } &&
+		[ $tenths -lt 100 ]; do
+		sleep 0.1
+		tenths=$((tenths + 1))
+	done
+	still=$(left "$processes" | awk '{ print $2 }' | sort | uniq -c | awk '{ printf "%s%s %s", sep, $1, $2; sep = ", " }')
+	dirs=$(ls -A "$place" | head -n 3 | tr '\n' ' ')
+	mounts=$(grep -cF " $place" /proc/self/mountinfo)
+	if [ -n "$still$dirs" ] || [ "$mounts" -ne 0 ]; then
+		[ "$mounts" -ne 0 ] || mounts=
+		fail "$what, its group killed: left${still:+ the processes $still;}${dirs:+ in its TMPDIR $dirs($(du -sm "$place" | cut -f 1) MB)}${mounts:+, $mounts mounts there}"
+		for pid in $(left "$processes" | awk '{ print $1 }'); do kill -KILL $pid 2>/dev/null; done
+	else
+		pass "$what, its group killed: none of its $(echo "$processes" | wc -l) processes, nothing in its TMPDIR, no mount left" \
+			"within $((tenths / 10)).$((tenths % 10)) s"
+	fi
+}
+killed_run() {
+	killed "board/host/run" qemu_runs 600 sh "$source/board/host/run" -B "$build" 'sleep 600'
+}
+# scripts/build from a copy of the tracked files, which it builds in its own build/armhf.
+killed_build() {
+	mkdir "$tmp/root/copy"
+	(cd "$source" && git ls-files -z | tar -c --null -T - --ignore-failed-read 2>/dev/null) | tar -x -C "$tmp/root/copy"
+	killed "scripts/build" qemu_runs 3000 sh "$tmp/root/copy/scripts/build"
+}
+fresh_grown() { [ "$(du -sm "$place" 2>/dev/null | cut -f 1)" -ge 100 ]; }
+killed_fresh() {
+	killed "ctest -L fresh" fresh_grown 3000 ctest --test-dir "$build" -L fresh
+}
+
+# A directory that a killed run left where root's scripts keep their temporary files, beside one
+# of nobody's of the same name and one that a run still holds: the next run removes the first
+# alone.
+left_behind() {
+	place=$tmp/root/sticky
+	mkdir "$place"
+	chmod 1777 "$place"
+	mkdir "$place/spi-xfer-check.killed"
+	: >"$place/spi-xfer-check.killed/kept"
+	nobody mkdir "$place/spi-xfer-check.nobody"
+	mkdir "$place/spi-xfer-check.running"
+	flock "$place/spi-xfer-check.running" sleep 60 &
+	holder=$!
+	started="$started $holder"
+	sleep 0.2
+	TMPDIR=$place sh "$source/board/host/boot" >"$out" 2>&1
+	kill $holder
+	wait $holder 2>/dev/null
+	started=${started% "$holder"}
+	if [ -e "$place/spi-xfer-check.killed" ] || [ ! -e "$place/spi-xfer-check.nobody" ] || [ ! -e "$place/spi-xfer-check.running" ]; then
+		fail "what a killed run left in TMPDIR, beside nobody's and a running one's: left $(ls "$place" | tr '\n' ' ')"
+	else
+		pass "what a killed run left in TMPDIR: removed by the next, nobody's and the running one's kept"
+	fi
+}
+
+# A path through nobody's link to a directory of root's (standing for /etc), where root would make
+# a directory that nobody chose, such as /etc/nologin: the farm's base and fetch's cache.
+made_through_link() {
+	mkdir "$tmp/root/etc"
+	nobody ln -s "$tmp/root/etc" "$tmp/nobody/link"
+	sh "$farm" run -b "$tmp/nobody/link/nologin" true >"$out" 2>&1
+	farmed=$?
+	farm_said=$(said)
+	SPI_BOARD_CACHE=$tmp/nobody/link/cache sh "$source/board/host/fetch" --where busybox-static:armhf >"$out" 2>&1
+	fetched=$?
+	made=$(ls "$tmp/root/etc" | tr '\n' ' ')
+	if [ -n "$made" ] || [ $farmed -eq 0 ] || [ $fetched -eq 0 ]; then
+		fail "paths through nobody's link: farm run -b ended with $farmed, fetch with $fetched, and root made ${made:-nothing} there"
+	else
+		pass "paths through nobody's link: refused, nothing made: $farm_said; $(said)"
+	fi
+}
+
+# A TMPDIR that nobody can write, not sticky, whose entries nobody lists while root's run goes on.
+writable_tmpdir() {
+	nobody mkdir "$tmp/nobody/tmp"
+	chmod 777 "$tmp/nobody/tmp"
+	setpriv --reuid nobody --regid nogroup --clear-groups sh -c 'while :; do ls -n "$1" | awk "NR > 1 { print \$3, \$9 }" >>"$2"
+		sleep 0.05; done' seen "$tmp/nobody/tmp" "$tmp/nobody/seen" &
+	watcher=$!
+	started="$started $watcher"
+	TMPDIR=$tmp/nobody/tmp sh "$source/board/host/run" -B "$build" true >"$out" 2>&1
+	status=$?
+	kill $watcher
+	wait $watcher 2>/dev/null
+	started=${started% "$watcher"}
+	roots=$(awk '$1 == 0 { print $2 }' "$tmp/nobody/seen" 2>/dev/null | sort -u | tr '\n' ' ')
+	if [ -n "$roots" ] || [ $status -eq 0 ]; then
+		fail "a TMPDIR that nobody can write: run ended with $status; root made there, where nobody could move them: ${roots:-nothing}"
+	else
+		pass "a TMPDIR that nobody can write: refused, nothing made there: $(said)"
+	fi
+}
+
 # Two farms at once: the first checks its own server once the second has come up, checked its
 # own, and gone.
 two_farms() {
@@ -190,6 +419,7 @@ lavacli system version >/dev/null &&
 EOF
 	cat >"$tmp/root/first" <<'EOF'
 for dir in $3; do : >"$dir/$2"; done
+echo "$LAVA_TOKEN" >"$1/token-first"
 : >"$1/first.up"
 tries=1600
 until [ -e "$1/second.end" ] || [ $tries -eq 0 ]; do sleep 0.5; tries=$((tries - 1)); done
@@ -198,8 +428,14 @@ EOF
 	cat >"$tmp/root/second" <<'EOF'
 tries=1600
 until [ -e "$1/first.up" ] || [ $tries -eq 0 ]; do sleep 0.5; tries=$((tries - 1)); done
+echo "$LAVA_TOKEN" >"$1/token-second"
 [ -e "$1/first.up" ] && sh "$1/online"
 EOF
+	# What nobody reads of every command line meanwhile, where a word says token, and the word after.
+	setpriv --reuid nobody --regid nogroup --clear-groups sh -c 'while :; do cat /proc/[0-9]*/cmdline 2>/dev/null | tr "\0" "\n" | grep -i -A 1 token >>"$1"; sleep 0.05; done' \
+		read "$tmp/nobody/cmdlines" &
+	reader=$!
+	started="$started $reader"
 	sh -c 'sh "$1" run sh "$2/second" "$2" >"$2/second.log" 2>&1; echo $? >"$2/second.end"' second "$farm" \
 		"$tmp/root" &
 	second=$!
@@ -225,6 +461,19 @@ EOF
 			"gone, and what it wrote in $outside gone with it"
 	fi
 	rm -f $left
+	kill $reader
+	wait $reader 2>/dev/null
+	started=${started% "$reader"}
+	seen=
+	for farm_token in "$tmp/root/token-first" "$tmp/root/token-second"; do
+		[ -s "$farm_token" ] || { seen="$seen no token of $(basename "$farm_token");"; continue; }
+		! grep -qF -- "$(cat "$farm_token")" "$tmp/nobody/cmdlines" 2>/dev/null || seen="$seen $(basename "$farm_token") read;"
+	done
+	if [ -n "$seen" ]; then
+		fail "the farms' tokens on command lines, as nobody read them in /proc:$seen $(grep -i -m 2 token "$tmp/nobody/cmdlines" | tr '\n' ' ')"
+	else
+		pass "the farms' tokens: on no command line that nobody read in /proc while both farms ran"
+	fi
 }
 
 # Two builds of one board at once, in a build tree of their own, each round after removing the
@@ -279,7 +528,8 @@ contained() {
 
 for case; do
 	case $case in
-	job_directory | package_swapped | state_link | two_farms | two_builds | contained) $case ;;
+	job_directory | package_swapped | state_link | two_farms | two_builds | contained | build_tree | job_tree | \
+	board_words | killed_run | killed_build | killed_fresh | left_behind | made_through_link | writable_tmpdir) $case ;;
 	*) fail "no case $case" ;;
 	esac
 done
