@@ -350,7 +350,7 @@ left_behind() {
 	: >"$place/spi-xfer-check.killed/kept"
 	nobody mkdir "$place/spi-xfer-check.nobody"
 	mkdir "$place/spi-xfer-check.running"
-	flock "$place/spi-xfer-check.running" sleep 60 &
+	sh -c 'exec 9<"$1" && flock 9 && exec sleep 60' hold "$place/spi-xfer-check.running" &
 	holder=$!
 	started="$started $holder"
 	sleep 0.2

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The one bound on what root's scripts start, in the farm's shape (lava/host/farm). Sourced, after
-# board/host/held.sh, by the scripts that boot a board or make a large tree: board/host/boot, run,
-# check and compatibility, the benches that boot, scripts/build and scripts/check, and the tests
-# that boot or make a fresh root.
+# board/host/held.sh, by the scripts that boot a board or make its images or a large tree:
+# board/host/boot, run, check, compatibility and image, the benches that boot, scripts/build and
+# scripts/check, and the tests that boot or make a fresh root.
 #
 # contain "$0" "$@", first: runs the script again, as the child of the first process of a PID
 # namespace of its own (with its own /proc, in a mount namespace whose mounts reach no other), with
