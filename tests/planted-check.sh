@@ -349,8 +349,8 @@ left_behind() {
 	mkdir "$place/spi-xfer-check.killed"
 	: >"$place/spi-xfer-check.killed/kept"
 	nobody mkdir "$place/spi-xfer-check.nobody"
-	mkdir "$place/spi-xfer-check.running"
-	sh -c 'exec 9<"$1" && flock 9 && exec sleep 60' hold "$place/spi-xfer-check.running" &
+	mkdir "$place/spi-xfer-check.in-use"
+	sh -c 'exec 9<"$1" && flock 9 && exec sleep 60' hold "$place/spi-xfer-check.in-use" &
 	holder=$!
 	started="$started $holder"
 	sleep 0.2
@@ -358,7 +358,7 @@ left_behind() {
 	kill $holder
 	wait $holder 2>/dev/null
 	started=${started% "$holder"}
-	if [ -e "$place/spi-xfer-check.killed" ] || [ ! -e "$place/spi-xfer-check.nobody" ] || [ ! -e "$place/spi-xfer-check.running" ]; then
+	if [ -e "$place/spi-xfer-check.killed" ] || [ ! -e "$place/spi-xfer-check.nobody" ] || [ ! -e "$place/spi-xfer-check.in-use" ]; then
 		fail "what a killed run left in TMPDIR, beside nobody's and a running one's: left $(ls "$place" | tr '\n' ' ')"
 	else
 		pass "what a killed run left in TMPDIR: removed by the next, nobody's and the running one's kept"
