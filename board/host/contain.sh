@@ -12,11 +12,16 @@
 # other process in the namespace and removes the TMPDIR; the kernel ends the namespace with it. The
 # TMPDIR is locked while it is in use, so that one that a run left (its first process killed
 # outright) is known by its name, its owner and its free lock, never by a process's id, and removed
-# by the next run. A TMPDIR that another user can change is refused. A script already in such a
-# namespace goes on in it. Only root may make the namespaces: another user's scripts go on as they
-# are, uncontained.
+# by the next run. A TMPDIR that another user can change is refused. Each script that contains
+# itself has a namespace of its own, within its caller's where that is one, so that a group kill of
+# any of them ends all that it started. Only root may make the namespaces: another user's scripts
+# go on as they are, uncontained.
 contain() {
-	! contained || return 0
+	# The script's own run in its namespace: the scripts that it runs contain themselves again.
+	if contained; then
+		unset SPI_CONTAINED
+		return 0
+	fi
 	contain_place=$(held_place "${TMPDIR:-/tmp}") || {
 		echo "${0##*/}: TMPDIR, ${TMPDIR:-/tmp}, or a directory above it, is another user's or writable by others:" \
 			"give TMPDIR a directory that no other user can change" >&2
@@ -35,7 +40,7 @@ contain() {
 	exit $contain_status
 }
 
-# contained: true in a namespace that contain made.
+# contained: true in the script's own run in the namespace that contain made for it.
 contained() {
 	[ "${SPI_CONTAINED:-}" = "$(readlink /proc/self/ns/pid)" ]
 }
