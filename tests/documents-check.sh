@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The documents (the manual page, the README and docs/*.md) say what the programs print. The page
-# is lint-clean and names each option, no other. In every document: each failure message and usage
+# is lint-clean, lists in its SEE ALSO each page it cites and names each option, no other. In
+# every document: each failure message and usage
 # line quoted is one the program prints, with an error text of its C library; each sample run (a
 # block whose first line is "$ spi-xfer-check ...", and the output under it) is what the program
 # prints through the spidev stand-in; each script example tells a looped-back bus from one that is
@@ -27,8 +28,24 @@ mandoc -Tascii "$page" | sed 's/.\x08//g' >"$tmp/page"
 documents="$tmp/page $source/README.md $(ls "$source"/docs/*.md)"
 name() { [ "$1" = "$tmp/page" ] && echo "the page" || echo "${1#"$source"/}"; }
 
-lint=$(mandoc -Tlint -Wwarning "$page" 2>&1 | grep -v 'mandoc\.db')
+# The page's lint at its style level, but for whether each page it cites is installed here, which
+# is the machine's to say, not the page's: a fresh machine has few of them.
+lint=$(mandoc -Tlint -Wstyle "$page" 2>&1 | grep -v -e 'mandoc\.db' -e 'STYLE: referenced manual not found')
 [ -z "$lint" ] && pass "mandoc lint" || fail "mandoc: $lint"
+# Every page that the page cites is in its SEE ALSO.
+unlisted=$(awk '
+	$1 == ".Sh" { listing = $0 == ".Sh SEE ALSO" }
+	/^\./ {
+		for (i = 1; i + 2 <= NF; i++)
+			if ($i == "Xr" || $i == ".Xr") {
+				if (listing)
+					listed[$(i + 1) "(" $(i + 2) ")"] = 1
+				else
+					cited[$(i + 1) "(" $(i + 2) ")"] = 1
+			}
+	}
+	END { for (name in cited) if (!(name in listed)) print name }' "$page" | sort)
+[ -z "$unlisted" ] && pass "SEE ALSO names every page cited" || fail "SEE ALSO lacks" $unlisted
 lint=$(groff -ww -z -mdoc "$page" 2>&1)
 [ -z "$lint" ] && pass "groff lint" || fail "groff: $lint"
 

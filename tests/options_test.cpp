@@ -60,6 +60,7 @@ const option_case cases[] = {
 	{{"-s", "12abc"}, default_path, 0x00, 8, 12, 0},
 	{{"-s", ""}, default_path, 0x00, 8, 0, 0},
 	{{"-s", "-"}, default_path, 0x00, 8, 0, 0},
+	{{"-s", " \t\n\v\f\r-42"}, default_path, 0x00, 8, 4294967254u, 0},
 	{{"-s", " \t+42"}, default_path, 0x00, 8, 42, 0},
 	{{"-s", "0x10"}, default_path, 0x00, 8, 0, 0},
 	{{"-s", "2147483647"}, default_path, 0x00, 8, 2147483647u, 0},
@@ -109,11 +110,23 @@ const option_case cases[] = {
          5},
 };
 
+// Each argument as C writes it, so that a case with a line end in it stays on its one line.
 void print_args(const option_case &c)
 {
+	constexpr char controls[] = "\t\n\v\f\r";
 	std::printf("[");
-	for (const char *arg : c.args)
-		std::printf(" '%s'", arg);
+	for (const char *arg : c.args) {
+		std::printf(" '");
+		for (const char *at = arg; *at; ++at) {
+			if (const char *control = std::strchr(controls, *at))
+				std::printf("\\%c", "tnvfr"[control - controls]);
+			else if (static_cast<unsigned char>(*at) < 0x20)
+				std::printf("\\x%02X", static_cast<unsigned>(*at));
+			else
+				std::putchar(*at);
+		}
+		std::printf("'");
+	}
 	std::printf(" ]\n");
 }
 

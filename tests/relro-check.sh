@@ -21,29 +21,40 @@ esac
 readelf -lhW "$program" >"$tmp/headers"
 # The load address is that of the first mapping of the file, where its first page lies; a program
 # that is not position-independent lies where its headers say.
-got=$(perl -e '
-	my ($maps, $headers, $program) = @ARGV;
-	open my $h, "<", $headers or die;
-	my ($relro, $pie, $first);
-	while (<$h>) {
-		$pie = 1 if /^\s*Type:\s*DYN/;
-		$first = hex $1 if !defined $first && /^\s*LOAD\s+\S+\s+0x([0-9a-f]+)/;
-		$relro = hex $1 if /^\s*GNU_RELRO\s+\S+\s+0x([0-9a-f]+)/;
+got=$(program=$program awk '
+	function hex(text,   value, i) {
+		for (i = 1; i <= length(text); i++)
+			value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+		return value
 	}
-	defined $relro or die "no GNU_RELRO segment\n";
-	open my $m, "<", $maps or die;
-	my @mine = grep { / \Q$program\E$/ } <$m>;
-	@mine or die "no mapping of $program\n";
-	my $base = $pie ? hex((split /-/, $mine[0])[0]) - ($first & ~0xfff) : 0;
-	for (@mine) {
-		my ($range, $perms) = split;
-		my ($start, $end) = map { hex } split /-/, $range;
-		next unless $base + $relro >= $start && $base + $relro < $end;
-		print $perms =~ /^r-/ ? "read-only" : $perms =~ /^rw/ ? "writable" : $perms;
-		exit;
+	function refuse(why) {
+		print "relro-check.sh: " why >"/dev/stderr"
+		exit 1
 	}
-	die "no mapping holds the RELRO segment\n";
-' "$tmp/maps" "$tmp/headers" "$program") || exit 1
+	FILENAME == ARGV[1] && $1 == "Type:" && $2 == "DYN" { pie = 1 }
+	FILENAME == ARGV[1] && $1 == "LOAD" && first == "" { first = hex(substr($3, 3)) }
+	FILENAME == ARGV[1] && $1 == "GNU_RELRO" { relro = hex(substr($3, 3)) }
+	FILENAME == ARGV[2] && substr($0, length($0) - length(ENVIRON["program"])) == " " ENVIRON["program"] {
+		mine[++mapped] = $0
+	}
+	END {
+		if (relro == "")
+			refuse("no GNU_RELRO segment")
+		if (!mapped)
+			refuse("no mapping of " ENVIRON["program"])
+		split(mine[1], range, "-")
+		base = pie ? hex(range[1]) - (first - first % 4096) : 0
+		for (i = 1; i <= mapped; i++) {
+			split(mine[i], fields, " ")
+			split(fields[1], range, "-")
+			if (base + relro >= hex(range[1]) && base + relro < hex(range[2])) {
+				print fields[2] ~ /^r-/ ? "read-only" : fields[2] ~ /^rw/ ? "writable" : fields[2]
+				exit
+			}
+		}
+		refuse("no mapping holds the RELRO segment")
+	}
+' "$tmp/headers" "$tmp/maps") || exit 1
 if [ "$got" = "$want" ]; then
 	pass "$(basename "$program")'s RELRO segment is $got at run time, as $library leaves it"
 else
