@@ -42,7 +42,8 @@ for wanted in package lintian options $(for program in $FRAME_PROGRAMS; do
 	echo command-line/$program plain/$program elf/$program note/$program; done); do
 	echo "$tests" | grep -qxF "$wanted" || fail "$processor: the build has no test $wanted"
 done
-if ctest --test-dir "$build" --parallel 4 --output-on-failure >"$tmp/tests" 2>&1; then
+# An ARM build has emulated boards too, which its own preset runs.
+if ctest --test-dir "$build" --label-exclude board --parallel 4 --output-on-failure >"$tmp/tests" 2>&1; then
 	pass "$processor: $(grep -o '[0-9]* tests failed out of [0-9]*' "$tmp/tests" | sed 's/^0 tests failed out of/the/') tests under $emulator"
 else
 	cat "$tmp/tests"
