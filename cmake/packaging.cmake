@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
-# A Debian package of the installed programs and page. The programs are static, so it depends on
-# nothing. Its architecture, which the tests go by too, is the target's Debian architecture:
-# dpkg's own on a native build (an armhf build chroot on an arm64 machine says armv8l, dpkg
+# A Debian package of the installed programs and page. Its architecture, which the tests go by
+# too, is the target's Debian architecture: the one named by hand (SPI_XFER_DEBIAN_ARCHITECTURE),
+# else dpkg's own on a native build (an armhf build chroot on an arm64 machine says armv8l, dpkg
 # armhf), else the one that the toolchain's processor names, as SDKs name it. A processor of no
 # known architecture makes no package: CPack would make one of the build machine's.
-set(debian_architecture)
-if(NOT CMAKE_CROSSCOMPILING)
+set(SPI_XFER_DEBIAN_ARCHITECTURE "" CACHE STRING
+	"the package's Debian architecture, for a toolchain whose processor names none (such as a Yocto tune, cortexa9hf-neon)")
+set(debian_architecture ${SPI_XFER_DEBIAN_ARCHITECTURE})
+if(NOT debian_architecture AND NOT CMAKE_CROSSCOMPILING)
 	find_program(DPKG dpkg)
 	if(DPKG)
 		execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE debian_architecture
@@ -14,10 +16,10 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 if(NOT debian_architecture)
 	# Yocto's and Buildroot's toolchain files name 32-bit ARM arm, armv7-a and the like; the kernel
-	# names it armv7l or armv8l.
+	# names it armv7l or armv8l. OpenWrt's and Buildroot's name MIPS mips (big-endian) and mipsel.
 	set(debian_architectures "^(arm|armv[4-8].*)$:arm" "^(aarch64|arm64)$:arm64" "^(x86_64|amd64)$:amd64"
 		"^i[3-6]86$:i386" "^riscv64$:riscv64" "^(ppc64le|powerpc64le)$:ppc64el" "^s390x$:s390x"
-		"^mips64el$:mips64el" "^loongarch64$:loong64")
+		"^mipsel$:mipsel" "^mips$:mips" "^mips64el$:mips64el" "^loongarch64$:loong64")
 	foreach(pair IN LISTS debian_architectures)
 		string(REPLACE ":" ";" pair "${pair}")
 		list(GET pair 0 processor)
@@ -43,8 +45,8 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
 
 # The changelog, the licence in Debian's machine-readable form, both made from the project's own
-# files, and the one lintian override: Debian's files, which only the package carries (the
-# component debian, which a plain install leaves out).
+# files, and, for static programs, the one lintian override: Debian's files, which only the package
+# carries (the component debian, which a plain install leaves out).
 gzip_file(${PROJECT_SOURCE_DIR}/CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
 file(STRINGS LICENSE license_lines)
 list(FILTER license_lines INCLUDE REGEX "^Copyright \\(c\\) ")
@@ -58,18 +60,41 @@ string(REPLACE "\n" "\n " license " ${license}")
 configure_file(packaging/copyright.in copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
 	DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-# lintian knows no static-pie executable: it takes one, which needs no library, for a shared
-# library lacking its prerequisites. That tag says the same as the static one, for such a build.
-if(SPI_XFER_STATIC_PIE)
-	set(static_link_tag shared-library-lacks-prerequisites)
-	set(static_link_note "\n# Here they are static-pie, which lintian takes for a shared library that needs nothing.")
+if(SPI_XFER_STATIC)
+	# lintian knows no static-pie executable: it takes one, which needs no library, for a shared
+	# library lacking its prerequisites. That tag says the same as the static one, for such a build.
+	if(SPI_XFER_STATIC_PIE)
+		set(static_link_tag shared-library-lacks-prerequisites)
+		set(static_link_note "\n# Here they are static-pie, which lintian takes for a shared library that needs nothing.")
+	else()
+		set(static_link_tag statically-linked-binary)
+		set(static_link_note "")
+	endif()
+	configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
+	install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+		RENAME spi-xfer-check COMPONENT debian EXCLUDE_FROM_ALL)
 else()
-	set(static_link_tag statically-linked-binary)
-	set(static_link_note "")
+	# Programs linked to the C library depend on its package, as dpkg-shlibdeps finds it. On a
+	# cross build it looks for the library only in the target's multiarch directories: it is told
+	# the one that the compiler links with (Debian's cross C library's shlibs then name it).
+	set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+	if(CMAKE_CROSSCOMPILING)
+		set(compiler_target)
+		if(CMAKE_CXX_COMPILER_TARGET)
+			set(compiler_target --target=${CMAKE_CXX_COMPILER_TARGET})
+		endif()
+		if(CMAKE_SYSROOT)
+			list(APPEND compiler_target --sysroot=${CMAKE_SYSROOT})
+		endif()
+		execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${compiler_target} -print-file-name=libc.so
+			OUTPUT_VARIABLE c_library OUTPUT_STRIP_TRAILING_WHITESPACE)
+		if(IS_ABSOLUTE "${c_library}" AND EXISTS "${c_library}")
+			get_filename_component(c_library_directory "${c_library}" DIRECTORY)
+			get_filename_component(c_library_directory "${c_library_directory}" REALPATH)
+			set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${c_library_directory})
+		endif()
+	endif()
 endif()
-configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-	RENAME spi-xfer-check COMPONENT debian EXCLUDE_FROM_ALL)
 add_custom_target(documents ALL
 	DEPENDS ${PROJECT_BINARY_DIR}/spi-xfer-check.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 
@@ -102,9 +127,15 @@ if(CMAKE_MATCH_7 STREQUAL "-")
 	math(EXPR zone "-${zone}")
 endif()
 math(EXPR release_time "${days} * 86400 + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6} - ${zone}")
+# Where no architecture is known, cpack says so and how to name one, rather than make a package of
+# the build machine's or fail naming no generator; the source package is made all the same.
 file(CONFIGURE OUTPUT cpack-time.cmake @ONLY CONTENT [[
 if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
 	set(ENV{SOURCE_DATE_EPOCH} @release_time@)
+endif()
+if(CPACK_GENERATOR STREQUAL "DEB" AND "@debian_architecture@" STREQUAL "")
+	message(FATAL_ERROR "no Debian architecture is known for the processor @CMAKE_SYSTEM_PROCESSOR@: "
+		"name the package's with -DSPI_XFER_DEBIAN_ARCHITECTURE=ARCHITECTURE")
 endif()
 ]])
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-time.cmake)
@@ -112,10 +143,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check an SPI bus through the Linux spidev
 set(CPACK_PACKAGE_DESCRIPTION "spi-xfer-check and spi-xfer-check-long set the SPI mode, word size
 and clock of a spidev device, report what the driver keeps, send one fixed
 test frame full duplex and dump what came back in hexadecimal. With the bus
-looped back the dump shows the frame again.
+looped back the dump shows the frame again.")
+if(SPI_XFER_STATIC)
+	string(APPEND CPACK_PACKAGE_DESCRIPTION "
 .
 Both programs are statically linked, so that either can be copied onto a
 board as a single file.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -127,11 +161,12 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 # matched as itself.
 string(REGEX REPLACE "([.+*?()|$])" "[\\1]" source_pattern "${PROJECT_SOURCE_DIR}")
 string(REGEX REPLACE "([.+*?()|$])" "[\\1]" binary_pattern "${PROJECT_BINARY_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES "^${source_pattern}/build/" "^${binary_pattern}/" "/[.]git/")
+# git's own is a directory in a clone, and a file in a work tree that git worktree made.
+set(CPACK_SOURCE_IGNORE_FILES "^${source_pattern}/build/" "^${binary_pattern}/" "/[.]git/" "^${source_pattern}/[.]git$")
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
-if(debian_architecture)
-	include(CPack)
-else()
-	message(STATUS "Making no package: no Debian architecture is known for the processor ${CMAKE_SYSTEM_PROCESSOR}")
+if(NOT debian_architecture)
+	message(STATUS "Making no package: no Debian architecture is known for the processor ${CMAKE_SYSTEM_PROCESSOR}"
+		" (SPI_XFER_DEBIAN_ARCHITECTURE names one)")
 endif()
+include(CPack)

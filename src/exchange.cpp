@@ -11,7 +11,8 @@
 
 namespace {
 
-static_assert(SPI_IOC_MESSAGE(1) == 0x40206b00);
+// The descriptor's layout is the same on every processor: its buffers' addresses are 64-bit
+// fields on 32-bit targets too.
 static_assert(sizeof(spi_ioc_transfer) == 32);
 
 // Padding of all ones, an SD-card CMD0 with its CRC, more padding, and a marker easy to spot.

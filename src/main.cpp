@@ -11,18 +11,15 @@
 
 namespace {
 
-static_assert(SPI_IOC_WR_MODE == 0x40016b01 && SPI_IOC_RD_MODE == 0x80016b01);
-static_assert(SPI_IOC_WR_BITS_PER_WORD == 0x40016b03 && SPI_IOC_RD_BITS_PER_WORD == 0x80016b03);
-static_assert(SPI_IOC_WR_MAX_SPEED_HZ == 0x40046b04 && SPI_IOC_RD_MAX_SPEED_HZ == 0x80046b04);
-
 struct set_up_request {
 	spi_request code;
 	void *field;
 	const char *message;
 };
 
-// A request's code carries the size of the field it takes: a row with a field of another size
-// does not compile.
+// The codes are the platform header's, whose direction bits differ between processors (MIPS,
+// PowerPC, SPARC and Alpha encode them otherwise); what holds on all is that a code carries the
+// size of the field it takes: a row with a field of another size does not compile.
 template <unsigned long code, typename Field> set_up_request set_up_row(Field &field, const char *message)
 {
 	static_assert(_IOC_SIZE(code) == sizeof(Field), "the request takes a field of another size");

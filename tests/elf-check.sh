@@ -4,17 +4,19 @@
 # (no program interpreter, static, the file type and attributes the target needs) built hardened
 # (stack protector and fortified calls in its own code, RELRO, a stack that is not executable,
 # and position independence where the link is static-pie).
-# Usage: elf-check.sh [--no-fortify] PROGRAM OBJDUMP FILE-TYPE LINKAGE [READELF-A-LINE...]
+# Usage: elf-check.sh [--no-fortify] PROGRAM OBJECTS OBJDUMP FILE-TYPE LINKAGE [READELF-A-LINE...]
+# (OBJECTS: the program's objects, apart by semicolons, as CMake lists them)
 # (--no-fortify for a compiler that glibc's fortified printf does not serve, such as clang, and for
 # a C library that has none, such as musl)
 set -u
 fortify=yes
 [ "$1" = --no-fortify ] && { fortify=; shift; }
 program=$1
-objdump=$2
-file_type=$3
-linkage=$4
-shift 4
+objects=$2
+objdump=$3
+file_type=$4
+linkage=$5
+shift 5
 . "$(dirname "$0")/verdict.sh"
 
 description=$(file -b "$program")
@@ -41,9 +43,16 @@ else
 fi
 
 # The program's own code, not the C library's: the frame buffers are on the stack and guarded,
-# and printf goes through its checking form.
-"$objdump" -d "$program" | awk '/<_Z19exchange_test_framei>:$/, /^$/' | grep -q '__stack_chk_fail' ||
-	fail "$program: exchange_test_frame has no stack protector"
+# and printf goes through its checking form. The call to the guard's failure is seen among the
+# function's relocations in its object, as every processor names it there (MIPS, say, calls
+# through its GOT, which the program's disassembly does not name); the function runs on over the
+# local labels that some processors' disassembly shows (RISC-V's .L).
+guarded=
+for object in $(echo "$objects" | tr ';' ' '); do
+	"$objdump" -dr "$object" | awk '/^[0-9a-f]+ <.*>:$/ { inside = /<_Z19exchange_test_framei>:$/ || inside && /<[.]L/ } inside' |
+		grep -q '__stack_chk_fail' && guarded=yes
+done
+[ -n "$guarded" ] || fail "$program: exchange_test_frame has no stack protector"
 [ -z "$fortify" ] || nm "$program" | grep -qw '__printf_chk' || fail "$program: printf is not fortified"
 
 ! none_failed || pass "$program"

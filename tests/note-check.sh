@@ -97,7 +97,8 @@ fi
 in_note_segment=$(readelf -lW "$program" | awk '
 	/^Program Headers:/ { headers = 1; next }
 	headers && /^ *$/ { headers = 0 }
-	headers && $1 != "Type" { types[count++] = $1 }
+	# A program with an interpreter names it on a line of its own, which is no segment.
+	headers && $1 != "Type" && $1 !~ /^\[/ { types[count++] = $1 }
 	/Section to Segment mapping:/ { mapping = 1; next }
 	mapping && $1 ~ /^[0-9]+$/ && types[$1 + 0] == "NOTE" { for (i = 2; i <= NF; i++) if ($i == ".note.package") print "yes" }')
 [ -n "$in_note_segment" ] && pass "$program: the note is in a PT_NOTE segment" ||

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The package's architecture on a cross build, from toolchain files that name the processor as
 # SDKs do (Yocto's and Buildroot's arm, armv7-a, aarch64) or as the kernel does: 32-bit ARM is
-# armhf or armel by the compiler's float ABI, and a processor of no known architecture makes no
-# package, saying so, where CPack would make one of this machine's. Each is configured; the first
-# is built and packed as well, as a user of the SDK does.
+# armhf or armel by the compiler's float ABI; a processor of no known architecture makes no
+# package, saying so, where CPack would make one of this machine's, and cpack then says how to name
+# one; SPI_XFER_DEBIAN_ARCHITECTURE names it, for a processor that SDKs name otherwise (a Yocto
+# tune). Each is configured; the first is built and packed as well, as a user of the SDK does.
 # Usage: package-architecture.sh SOURCE-DIR COMPILER   (COMPILER: this machine's C++ compiler)
 set -u
 source=$1
@@ -13,21 +14,23 @@ tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/verdict.sh"
 
-# processor|compiler|flags|architecture ("-": no package). A soft-float ABI on the hard-float
-# compiler cannot link, so its checks only compile.
+# processor|compiler|flags|architecture by hand|architecture ("-": no package). A soft-float ABI on
+# the hard-float compiler cannot link, so its checks only compile.
 cat >"$tmp/rows" <<EOF
-arm|arm-linux-gnueabihf-g++||armhf
-armv7-a|arm-linux-gnueabihf-g++||armhf
-armv7l|arm-linux-gnueabihf-g++||armhf
-arm|arm-linux-gnueabihf-g++|-mfloat-abi=softfp|armel
-aarch64|aarch64-linux-gnu-g++||arm64
-arm64|aarch64-linux-gnu-g++||arm64
-x86_64|$compiler||amd64
-xtensa|$compiler||-
+arm|arm-linux-gnueabihf-g++|||armhf
+armv7-a|arm-linux-gnueabihf-g++|||armhf
+armv7l|arm-linux-gnueabihf-g++|||armhf
+arm|arm-linux-gnueabihf-g++|-mfloat-abi=softfp||armel
+aarch64|aarch64-linux-gnu-g++|||arm64
+arm64|aarch64-linux-gnu-g++|||arm64
+x86_64|$compiler|||amd64
+xtensa|$compiler|||-
+cortexa9hf-neon|arm-linux-gnueabihf-g++|||-
+cortexa9hf-neon|arm-linux-gnueabihf-g++||armhf|armhf
 EOF
 
 n=0
-while IFS='|' read -r processor cxx flags architecture; do
+while IFS='|' read -r processor cxx flags by_hand architecture; do
 	n=$((n + 1))
 	{
 		echo "set(CMAKE_SYSTEM_NAME Linux)"
@@ -36,25 +39,32 @@ while IFS='|' read -r processor cxx flags architecture; do
 		[ -z "$flags" ] || printf 'set(CMAKE_CXX_FLAGS_INIT "%s")\nset(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)\n' "$flags"
 	} >"$tmp/toolchain-$n.cmake"
 	cmake -S "$source" -B "$tmp/build-$n" -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain-$n.cmake" -DBUILD_TESTING=OFF \
-		>"$tmp/log-$n" 2>&1 &
+		${by_hand:+-DSPI_XFER_DEBIAN_ARCHITECTURE=$by_hand} >"$tmp/log-$n" 2>&1 &
 done <"$tmp/rows"
 wait
 
 n=0
-while IFS='|' read -r processor cxx flags architecture; do
+while IFS='|' read -r processor cxx flags by_hand architecture; do
 	n=$((n + 1))
-	row="$processor${flags:+ $flags}, $(basename "$cxx")"
+	row="$processor${flags:+ $flags}${by_hand:+ named $by_hand by hand}, $(basename "$cxx")"
 	build=$tmp/build-$n
 	if ! grep -q '^-- Generating done' "$tmp/log-$n"; then
 		cat "$tmp/log-$n"
 		fail "$row: the configure"
 	elif [ "$architecture" = - ]; then
-		if [ -e "$build/CPackConfig.cmake" ]; then
-			fail "$row: a package is made, of $(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
-		elif ! grep -q "^-- Making no package: no Debian architecture is known for the processor $processor$" "$tmp/log-$n"; then
+		got=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+		(cd "$build" && cpack >"$tmp/cpack-$n" 2>&1)
+		cpack_status=$?
+		if [ -n "$got" ]; then
+			fail "$row: a package is made, of $got"
+		elif ! grep -q "^-- Making no package: no Debian architecture is known for the processor $processor " "$tmp/log-$n"; then
 			fail "$row: no package, but the configure does not say why"
+		elif [ $cpack_status -eq 0 ] || ! tr -s ' \n' '  ' <"$tmp/cpack-$n" |
+			grep -q "no Debian architecture is known for the processor $processor: name the package's with -DSPI_XFER_DEBIAN_ARCHITECTURE=ARCHITECTURE"; then
+			cat "$tmp/cpack-$n"
+			fail "$row: cpack does not say how to name the architecture (status $cpack_status)"
 		else
-			pass "$row: no package, saying so"
+			pass "$row: no package, saying so, and cpack says how to name one"
 		fi
 	else
 		got=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" 2>/dev/null)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Makes the Debian package of a build into BUILD-DIR/package, checks its fields, unpacks it into a
+# Makes the Debian package of a build into BUILD-DIR/package, checks its fields (a dynamic build's
+# depends on its C library's package, a static one's on nothing), unpacks it into a
 # scratch root, checks that the installed programs, stripped, keep their package note, and runs
 # their help from there (under the target's emulator, if any), whose diagnostic is its C
 # library's (SPI_XFER_C_LIBRARY, as tests/frames.sh reads it).
@@ -26,7 +27,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Version)" ] || fail "no Version"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
-[ -z "$(field Depends)$(field Pre-Depends)" ] || fail "depends on: $(field Depends) $(field Pre-Depends)"
+# Static programs need nothing; linked to the C library, they need its package, and no override of
+# lintian's tag for static programs is carried.
+if grep -q '^SPI_XFER_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
+	[ -z "$(field Depends)$(field Pre-Depends)" ] || fail "depends on: $(field Depends) $(field Pre-Depends)"
+else
+	case ${SPI_XFER_C_LIBRARY:-glibc} in
+	glibc) c_library='libc6(:[a-z0-9]+)? \(>= [0-9.]+\)' ;;
+	musl) c_library='musl(:[a-z0-9]+)?( \(>= [0-9.]+\))?' ;;
+	esac
+	field Depends | grep -Eqx "$c_library" || fail "Depends: \"$(field Depends)\", not the C library's package"
+	! dpkg-deb -c "$deb" | grep -q '/lintian/overrides/' || fail "a dynamic build's package carries a lintian override"
+fi
 
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"

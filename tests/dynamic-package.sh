@@ -1,0 +1,44 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# A dynamic build (SPI_XFER_STATIC off, as for an SDK without a static C library) makes a package
+# that depends on the C library that its programs link, carries none of the static programs'
+# lintian override, and is lintian-clean: package-check.sh and lintian-check.sh over it, for a
+# native build and for a cross build, where dpkg-shlibdeps finds the C library only where the
+# build tells it to look.
+# Usage: dynamic-package.sh SOURCE-DIR COMPILER ARCHITECTURE
+set -u
+source=$1
+compiler=$2
+architecture=$3
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/verdict.sh"
+
+# The cross build's toolchain file, as an SDK writes one; its programs run under the emulator,
+# which finds their loader in the cross C library's root.
+cat >"$tmp/armhf.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+TOOLCHAIN
+# name|configure option|architecture|emulator
+while IFS='|' read -r name option want emulator; do
+	build=$tmp/$name
+	if cmake -S "$source" -B "$build" "$option" -DSPI_XFER_STATIC=OFF -DBUILD_TESTING=OFF >"$tmp/log" 2>&1 &&
+		cmake --build "$build" --parallel >>"$tmp/log" 2>&1; then
+		pass "$name: the dynamic build"
+	else
+		cat "$tmp/log"
+		fail "$name: the dynamic build"
+		continue
+	fi
+	needed=$(readelf -dW "$build/spi-xfer-check" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+	[ -n "$needed" ] && pass "$name: the programs need $needed" || fail "$name: the programs of a dynamic build need no library"
+	verdicts_of sh "$(dirname "$0")/package-check.sh" "$build" "$want" "$emulator" || :
+	verdicts_of sh "$(dirname "$0")/lintian-check.sh" "$build" || :
+done <<ROWS
+native|-DCMAKE_CXX_COMPILER=$compiler|$architecture|
+cross|-DCMAKE_TOOLCHAIN_FILE=$tmp/armhf.cmake|armhf|qemu-arm-static -L /usr/arm-linux-gnueabihf
+ROWS
+finish
