@@ -44,9 +44,11 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET ${musl_target})
 # clang takes the first GCC installation it finds beside itself for its target's run-time and
 # headers, whatever its C library: with Debian's armel cross compiler installed, armel's glibc for
-# an armhf musl build. It is pointed at the root made here, which holds its target's alone.
-set(CMAKE_C_FLAGS_INIT --gcc-toolchain=${musl_sysroot})
-set(CMAKE_CXX_FLAGS_INIT "--gcc-toolchain=${musl_sysroot} -stdlib=libc++")
+# an armhf musl build. It is pointed (--gcc-toolchain) at the root made here, which holds its
+# target's alone; as a variable, not a cached flag, so that a tree configured before takes it too.
+set(CMAKE_C_COMPILER_EXTERNAL_TOOLCHAIN ${musl_sysroot})
+set(CMAKE_CXX_COMPILER_EXTERNAL_TOOLCHAIN ${musl_sysroot})
+set(CMAKE_CXX_FLAGS_INIT -stdlib=libc++)
 set(CMAKE_CXX_STANDARD_LIBRARIES -nostdlib++)
 # Every link is static, the compiler's own checks too: Debian's musl comes with no shared libgcc
 # for clang to link a dynamic program with. A static-pie link, where asked, overrides it.
