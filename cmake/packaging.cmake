@@ -71,7 +71,8 @@ configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
 	RENAME spi-xfer-check COMPONENT debian EXCLUDE_FROM_ALL)
 add_custom_target(documents ALL
-	DEPENDS ${PROJECT_BINARY_DIR}/spi-xfer-check.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+	DEPENDS ${PROJECT_BINARY_DIR}/spi-xfer-check.1.gz ${PROJECT_BINARY_DIR}/spi-xfer-loopback.1.gz
+	${PROJECT_BINARY_DIR}/changelog.gz)
 
 set(CPACK_GENERATOR DEB)
 # One package of what a plain install gives and of Debian's files.
@@ -112,7 +113,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check an SPI bus through the Linux spidev
 set(CPACK_PACKAGE_DESCRIPTION "spi-xfer-check and spi-xfer-check-long set the SPI mode, word size
 and clock of a spidev device, report what the driver keeps, send one fixed
 test frame full duplex and dump what came back in hexadecimal. With the bus
-looped back the dump shows the frame again.
+looped back the dump shows the frame again. spi-xfer-loopback runs either
+and says in one line, and by its exit status, whether the frame came back.
 .
 Both programs are statically linked, so that either can be copied onto a
 board as a single file.")
