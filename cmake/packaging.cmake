@@ -96,7 +96,8 @@ else()
 	endif()
 endif()
 add_custom_target(documents ALL
-	DEPENDS ${PROJECT_BINARY_DIR}/spi-xfer-check.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+	DEPENDS ${PROJECT_BINARY_DIR}/spi-xfer-check.1.gz ${PROJECT_BINARY_DIR}/spi-xfer-loopback.1.gz
+	${PROJECT_BINARY_DIR}/changelog.gz)
 
 set(CPACK_GENERATOR DEB)
 # One package of what a plain install gives and of Debian's files.
@@ -143,7 +144,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check an SPI bus through the Linux spidev
 set(CPACK_PACKAGE_DESCRIPTION "spi-xfer-check and spi-xfer-check-long set the SPI mode, word size
 and clock of a spidev device, report what the driver keeps, send one fixed
 test frame full duplex and dump what came back in hexadecimal. With the bus
-looped back the dump shows the frame again.")
+looped back the dump shows the frame again. spi-xfer-loopback runs either
+and says in one line, and by its exit status, whether the frame came back.")
 if(SPI_XFER_STATIC)
 	string(APPEND CPACK_PACKAGE_DESCRIPTION "
 .

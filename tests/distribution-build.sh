@@ -4,8 +4,8 @@
 # fortify level in CXXFLAGS, and a compiler that warns of something the project's compilers do
 # not (-Wpadded stands in for a newer compiler's new warning). The warning must not stop the
 # build, the distribution's level must be the one every compile has, testing off must build the
-# two programs alone, and an install into a root file system gives the programs and the manual,
-# none of Debian's files.
+# two programs alone, and an install into a root file system gives the programs, spi-xfer-loopback
+# and their pages, none of Debian's files.
 # Usage: distribution-build.sh SOURCE-DIR COMPILER [TOOLCHAIN-FILE]   (the build's own toolchain
 # file, where it has one, names its compiler)
 set -u
@@ -47,8 +47,8 @@ else
 fi
 DESTDIR=$tmp/root cmake --install "$tmp/build" --prefix /usr >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the install"; }
 installed=$(cd "$tmp/root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
-if [ "$installed" = "usr/bin/spi-xfer-check usr/bin/spi-xfer-check-long usr/share/man/man1/spi-xfer-check-long.1.gz usr/share/man/man1/spi-xfer-check.1.gz " ]; then
-	pass "an install gives the programs and the manual alone"
+if [ "$installed" = "usr/bin/spi-xfer-check usr/bin/spi-xfer-check-long usr/bin/spi-xfer-loopback usr/share/man/man1/spi-xfer-check-long.1.gz usr/share/man/man1/spi-xfer-check.1.gz usr/share/man/man1/spi-xfer-loopback.1.gz " ]; then
+	pass "an install gives the programs, spi-xfer-loopback and their manual pages alone"
 else
 	fail "an install gives: $installed"
 fi

@@ -1,12 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The documents (the manual page, the README and docs/*.md) say what the programs print. The page
-# is lint-clean, lists in its SEE ALSO each page it cites and names each option, no other. In
-# every document: each failure message and usage
-# line quoted is one the program prints, with an error text of its C library; each sample run (a
-# block whose first line is "$ spi-xfer-check ...", and the output under it) is what the program
-# prints through the spidev stand-in; each script example tells a looped-back bus from one that is
-# not; the package named is this version's; and every preset of the builds' table has a workflow.
+# The documents (the manual pages, the README and docs/*.md) say what the programs print. The pages
+# are lint-clean and list in their SEE ALSO each page they cite; the programs' names each option,
+# no other; spi-xfer-loopback's lists each verdict and status that the command gives, and no other.
+# In every document: each failure message and usage line quoted is one the program prints, with an
+# error text of its C library; each sample run (a block whose first line is "$ spi-xfer-check ...",
+# and the output under it) is what the program prints through the spidev stand-in, and each of
+# spi-xfer-loopback ("$ spi-xfer-loopback spi-xfer-check ...") what the command gives of the
+# recorded run of that command line (tests/recorded-runs); each script example says what the
+# command says of a looped-back bus and of one that is not; the package named is this version's;
+# and every preset of the builds' table has a workflow.
 # Usage: documents-check.sh SOURCE-DIR BUILD-DIR   (a host build, with its spidev stand-in)
 set -u
 source=$(cd "$1" && pwd)
@@ -14,6 +17,8 @@ build=$(cd "$2" && pwd)
 standin=$build/tests/spidev-standin
 program=$build/spi-xfer-check
 page=$source/man/spi-xfer-check.1
+loopback_page=$source/man/spi-xfer-loopback.1
+loopback=$source/bin/spi-xfer-loopback
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$source/tests/verdict.sh"
@@ -23,31 +28,41 @@ trap 'rm -rf "$tmp"' EXIT
 # text broken across lines is found whole.
 joined() { tr -s ' \n' '  ' <"$1"; }
 
-# The documents, the page as a reader sees it, without the overstrike of bold and underline.
-mandoc -Tascii "$page" | sed 's/.\x08//g' >"$tmp/page"
-documents="$tmp/page $source/README.md $(ls "$source"/docs/*.md)"
-name() { [ "$1" = "$tmp/page" ] && echo "the page" || echo "${1#"$source"/}"; }
-
-# The page's lint at its style level, but for whether each page it cites is installed here, which
+# The documents, the pages as a reader sees them, without the overstrike of bold and underline.
+# Each page's lint at its style level, but for whether each page it cites is installed here, which
 # is the machine's to say, not the page's: a fresh machine has few of them.
-lint=$(mandoc -Tlint -Wstyle "$page" 2>&1 | grep -v -e 'mandoc\.db' -e 'STYLE: referenced manual not found')
-[ -z "$lint" ] && pass "mandoc lint" || fail "mandoc: $lint"
-# Every page that the page cites is in its SEE ALSO.
-unlisted=$(awk '
-	$1 == ".Sh" { listing = $0 == ".Sh SEE ALSO" }
-	/^\./ {
-		for (i = 1; i + 2 <= NF; i++)
-			if ($i == "Xr" || $i == ".Xr") {
-				if (listing)
-					listed[$(i + 1) "(" $(i + 2) ")"] = 1
-				else
-					cited[$(i + 1) "(" $(i + 2) ")"] = 1
-			}
-	}
-	END { for (name in cited) if (!(name in listed)) print name }' "$page" | sort)
-[ -z "$unlisted" ] && pass "SEE ALSO names every page cited" || fail "SEE ALSO lacks" $unlisted
-lint=$(groff -ww -z -mdoc "$page" 2>&1)
-[ -z "$lint" ] && pass "groff lint" || fail "groff: $lint"
+mkdir "$tmp/pages"
+for man in "$page" "$loopback_page"; do
+	mandoc -Tascii "$man" | sed 's/.\x08//g' >"$tmp/pages/$(basename "$man")"
+	lint=$(mandoc -Tlint -Wstyle "$man" 2>&1 | grep -v -e 'mandoc\.db' -e 'STYLE: referenced manual not found')
+	[ -z "$lint" ] && pass "mandoc lint of $(basename "$man")" || fail "mandoc: $lint"
+	# Every page that the page cites is in its SEE ALSO.
+	unlisted=$(awk '
+		$1 == ".Sh" { listing = $0 == ".Sh SEE ALSO" }
+		/^\./ {
+			for (i = 1; i + 2 <= NF; i++)
+				if ($i == "Xr" || $i == ".Xr") {
+					if (listing)
+						listed[$(i + 1) "(" $(i + 2) ")"] = 1
+					else
+						cited[$(i + 1) "(" $(i + 2) ")"] = 1
+				}
+		}
+		END { for (name in cited) if (!(name in listed)) print name }' "$man" | sort)
+	[ -z "$unlisted" ] && pass "the SEE ALSO of $(basename "$man") names every page cited" ||
+		fail "the SEE ALSO of $(basename "$man") lacks" $unlisted
+	lint=$(groff -ww -z -mdoc "$man" 2>&1)
+	[ -z "$lint" ] && pass "groff lint of $(basename "$man")" || fail "groff: $lint"
+done
+documents="$(ls "$tmp"/pages/*) $source/README.md $(ls "$source"/docs/*.md)"
+name() {
+	case $1 in
+	"$tmp"/pages/*) echo "the page $(basename "$1")" ;;
+	*) echo "${1#"$source"/}" ;;
+	esac
+}
+# is_page DOCUMENT: DOCUMENT is a manual page, whose quotes are double quotes.
+is_page() { case $1 in "$tmp"/pages/*) return 0 ;; esac; return 1; }
 
 # The page's option items, each as the program's own table prints its options ("-D --device=ARG",
 # "-l --loop"), set against that table: an option the page lacks or names wrongly, or one the
@@ -144,7 +159,7 @@ diagnosed() {
 # quoted DOCUMENT: each failure message, parser diagnostic and usage line that DOCUMENT quotes
 # (the page between double quotes, Markdown between backticks) is the program's.
 quoted() {
-	[ "$1" = "$tmp/page" ] && mark='"' || mark='`'
+	is_page "$1" && mark='"' || mark='`'
 	found=0
 	wrong=0
 	joined "$1" | grep -o "$mark[^$mark]*$mark" | tr -d "$mark" | grep -e "^can't" -e '^Usage: ' -e '\<option\>' >"$tmp/quoted"
@@ -177,14 +192,25 @@ quoted() {
 # them.
 samples() {
 	doc=$1
-	grep -E '^ *\$ spi-xfer-check(-long)? ' "$doc" | sed 's/^ *//' | sort -u >"$tmp/prompts"
+	grep -E '^ *\$ spi-xfer-(check(-long)?|loopback) ' "$doc" | sed 's/^ *//' | sort -u >"$tmp/prompts"
 	while read -r prompt command arguments; do
 		block "$doc" "$prompt $command $arguments" | tail -n +2 >"$tmp/sample"
 		[ -s "$tmp/sample" ] || continue
-		# The sample's words, as a shell splits them, with the stand-in's device for the board's.
-		set -- $(echo "$arguments" | sed 's|/dev/spidev[0-9.]*|/dev/null|g')
-		"$standin" --device /dev/null "$build/$command" "$@" >"$tmp/run" 2>&1
-		if [ "$doc" = "$tmp/page" ]; then
+		if [ "$command" = spi-xfer-loopback ]; then
+			# What the board gave for that command line, through the command.
+			run=$(awk -v command="command $arguments" '/^run / { run = $2 } $0 == command { print run; exit }' \
+				"$source/tests/recorded-runs")
+			if [ -z "$run" ]; then
+				fail "$(name "$doc")'s sample run \"$command $arguments\" is of no run of tests/recorded-runs"
+				continue
+			fi
+			sh "$loopback" sh "$source/tests/replay.sh" "$source/tests/recorded-runs" "$run" >"$tmp/run" 2>&1
+		else
+			# The sample's words, as a shell splits them, with the stand-in's device for the board's.
+			set -- $(echo "$arguments" | sed 's|/dev/spidev[0-9.]*|/dev/null|g')
+			"$standin" --device /dev/null "$build/$command" "$@" >"$tmp/run" 2>&1
+		fi
+		if is_page "$doc"; then
 			sed 's/ *$//' "$tmp/run" >"$tmp/run-shown"
 		else
 			cp "$tmp/run" "$tmp/run-shown"
@@ -193,29 +219,30 @@ samples() {
 	done <"$tmp/prompts"
 }
 
-# The script example, run against the stand-in on /dev/null in place of the example's device:
-# CASE ARGUMENTS STAND-IN-OPTIONS WANTED-OUTPUT WANTED-STATUS.
+# The script examples, with spi-xfer-loopback and the programs on their PATH, each program run
+# through the stand-in on /dev/null in place of the example's device: CASE ARGUMENTS
+# STAND-IN-OPTIONS, and what the script must print and its status, the command's verdict and its.
 mkdir "$tmp/bin" "$tmp/run-dir"
-cat >"$tmp/bin/spi-xfer-check" <<EOF
+ln -s "$loopback" "$tmp/bin/spi-xfer-loopback"
+for command in spi-xfer-check spi-xfer-check-long; do
+	cat >"$tmp/bin/$command" <<EOF
 #!/bin/sh
 for arg; do
 	shift
 	[ "\$arg" = /dev/spidev0.0 ] && arg=/dev/null
 	set -- "\$@" "\$arg"
 done
-exec "$standin" \$STANDIN_OPTIONS --device /dev/null "$program" "\$@"
+exec "$standin" \$STANDIN_OPTIONS --device /dev/null "$build/$command" "\$@"
 EOF
-chmod +x "$tmp/bin/spi-xfer-check"
-# The frame with its CMD0's first byte changed: the marker at its end still comes back.
-one_byte_off=$(echo "$FRAME_TX" | sed 's/ 40 / 41 /' | tr -d ' ')
-# given_back BITS: the frame as a bus that loops back gives it back in words of BITS bits, as the
-# board table holds the boards to.
-given_back() { frame_layout bits="$1" | tr -d ' \n'; }
+	chmod +x "$tmp/bin/$command"
+done
 scripts() {
 	block "$1" '#!/bin/sh' >"$tmp/script"
 	[ -s "$tmp/script" ] || return 0
+	# The frame of the program that the script runs.
+	length=38
+	! grep -q 'spi-xfer-check-long ' "$tmp/script" || length=228
 	while IFS='|' read -r case arguments options want status; do
-		# What the shell says of the program's death, on its standard error, is not judged.
 		got=$(cd "$tmp/run-dir" && STANDIN_OPTIONS=$options PATH=$tmp/bin:$PATH sh "$tmp/script" $arguments 2>"$tmp/stderr")
 		got_status=$?
 		if [ "$got" = "$want" ] && [ $got_status -eq "$status" ]; then
@@ -225,14 +252,10 @@ scripts() {
 			cat "$tmp/stderr"
 		fi
 	done <<EOF
-a looped-back bus|||bus loops back|0
-a bus that gives zeros||--rx 00|bus does not loop back|1
-one byte changed||--rx $one_byte_off|bus does not loop back|1
-a failed transfer||--fail 7:ETIMEDOUT|spi check failed: can't send spi message: $(frame_c_library_text ETIMEDOUT)|1
-7-bit words on a looped-back bus|-b 7|--rx $(given_back 7)|bus loops back|0
-9-bit words on a looped-back bus|-b 9|--rx $(given_back 9)|bus loops back|0
-16-bit words on a looped-back bus|-b 16||bus loops back|0
-7-bit words, the frame whole, which they cannot give|-b 7||bus does not loop back|1
+a looped-back bus|||looped back: the $length-byte frame came back|0
+a bus that gives zeros||--rx 00|not looped back: byte 1: FF sent, 00 came back: all 00, nothing drove MISO|1
+a failed transfer||--fail 7:ETIMEDOUT|program failed: it ended by SIGABRT after its report: can't send spi message: $(frame_c_library_text ETIMEDOUT)|3
+7-bit words given back whole, which they cannot give|-b 7||not looped back: byte 1: FF sent, 7F wanted of 7-bit words, FF came back: the frame as 8-bit words give it back, where the report says 7 bits|1
 EOF
 }
 # packages DOCUMENT: each package file that DOCUMENT names is this version's.
@@ -253,8 +276,72 @@ done
 # What a reader needs to see somewhere: the sample run in the README and the page, the script in
 # the page.
 grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$source/README.md" || fail "the README shows no sample run"
-grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$tmp/page" || fail "the page shows no sample run"
-grep -q '^ *#!/bin/sh$' "$tmp/page" || fail "the page shows no script example"
+for man in spi-xfer-check.1 spi-xfer-loopback.1; do
+	grep -q '^ *\$ spi-xfer-\(check\|loopback spi-xfer-check\) -D /dev/spidev0.0 -l' "$tmp/pages/$man" ||
+		fail "the page $man shows no sample run"
+	grep -q '^ *#!/bin/sh$' "$tmp/pages/$man" || fail "the page $man shows no script example"
+done
+
+# spi-xfer-loopback's verdicts and statuses against its page: each line that tests/loopback.test
+# wants of the command (the table holds the command to it) is a form that the page's EXIT STATUS
+# lists under that status, and each form listed there is one the table wants. The verdict is the
+# last line of the output, or the first of standard error for a usage error (2), which has none. In
+# a form, each word that the page underlines stands for any text, and "byte" for one of the page's
+# forms of it, the lines that begin "byte ".
+(
+	tmp=$tmp/table
+	mkdir "$tmp"
+	cases=$source/tests/loopback.test
+	SPIDEV_STANDIN=$standin
+	PROG=$program
+	. "$source/tests/cases.sh"
+	testing_start "$tmp"
+	. "$cases"
+	for status in "$tmp"/want/*.status; do
+		case=${status%.status}
+		# The help is no verdict.
+		case $(cat "$case.name") in *": the help") continue ;; esac
+		code=$(sed 's/^exit //' "$status")
+		[ "$code" -eq 2 ] && line=$(head -n 1 "$case.stderr") || line=$(tail -n 1 "$case.stdout")
+		printf '%s\t%s\n' "$code" "$line"
+	done
+) | sort -u >"$tmp/verdicts"
+mandoc -Tascii -O width=300 "$loopback_page" | sed 's/_\x08\(.\)/\x01\1/g; s/.\x08//g' | awk '
+	/^EXIT STATUS$/ { within = 1; next }
+	/^[A-Z]/ { within = 0 }
+	!within { next }
+	/^     [0-9] / { status = $1; next }
+	/^                   [^ ]/ {
+		sub(/^ +/, "")
+		form = ""
+		for (i = 1; i <= length($0); i++) {
+			c = substr($0, i, 1)
+			if (c == "\001") {
+				word = ""
+				while (substr($0, i, 1) == "\001") { word = word substr($0, i + 1, 1); i += 2 }
+				i--
+				form = form (word == "byte" ? "@byte@" : ".+")
+			} else
+				form = form (index(".[]()*+?{}|^$\\", c) ? "\\" c : c)
+		}
+		if (form ~ /^byte /) bytes = bytes (bytes == "" ? "" : "|") form
+		else forms[++n] = status "\t" form
+	}
+	END { for (i = 1; i <= n; i++) { sub(/@byte@/, "(" bytes ")", forms[i]); print forms[i] } }' >"$tmp/forms"
+[ -s "$tmp/forms" ] || fail "the page spi-xfer-loopback.1 lists no verdict under EXIT STATUS"
+tab=$(printf '\t')
+while IFS=$tab read -r code line; do
+	matched=no
+	while IFS=$tab read -r listed form; do
+		[ "$listed" = "$code" ] && printf '%s\n' "$line" | grep -qxE -- "$form" && matched=yes && break
+	done <"$tmp/forms"
+	[ $matched = yes ] && pass "the page spi-xfer-loopback.1 lists status $code: $line" ||
+		fail "the page spi-xfer-loopback.1 lists no form of status $code: $line"
+done <"$tmp/verdicts"
+while IFS=$tab read -r listed form; do
+	awk -F '\t' -v code="$listed" '$1 == code { print $2 }' "$tmp/verdicts" | grep -qxE -- "$form" ||
+		fail "the page spi-xfer-loopback.1 lists under status $listed a verdict that the command does not give: $form"
+done <"$tmp/forms"
 
 # The builds' table and the workflows name the same presets.
 workflows=$(cd "$source" && cmake --list-presets=workflow | sed -n 's/^ *"\([^"]*\)".*/\1/p')

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What the tables expect of the program named by PROG, all made from the frame's bytes: FRAME_HELP
-# (the usage line and help), FRAME_TX (the bytes sent), FRAME_LEN, FRAME_LOOPED (the dump of a
-# looped-back bus), frame_layout (every other dump), frame_report, FRAME_FLOOR (the system calls of
+# (the usage line and help), FRAME_TX (the bytes sent), FRAME_LEN, FRAME_LOOPED (the dump of the
+# frame given back whole), frame_layout (the dumps of the stand-in's other rows), frame_report, FRAME_FLOOR (the system calls of
 # a complete run), frame_c_library_text (the C library's own words) and what the spidev stand-in
 # records (frame_set_up, frame_message, FRAME_FD, FRAME_DONE, FRAME_ABORTED); and FRAME_PROGRAMS,
 # the build's programs. Sourced by the tables, the board's check, the documents check and the
@@ -19,19 +19,18 @@ if [ -z "$FRAME_PROGRAMS" ]; then
 	exit 1
 fi
 
-# frame_layout [bits=N] [count=N] [fill=XX]: the dump of the frame sent, as the program prints it:
-# an empty line, then six values a line, each followed by a blank. With bits=N each word (of one,
-# two or four bytes, little-endian, as a word size of N takes) without its bits from N on, as a
-# controller that shifts N-bit words gives it back; with count=N the bytes from the N-th on as 00,
-# as a transfer that filled N bytes leaves them; with fill=XX every byte XX.
+# frame_layout [count=N] [fill=XX]: the dump of the frame sent, as the program prints it: an empty
+# line, then six values a line, each followed by a blank; with count=N the bytes from the N-th on as
+# 00, as a transfer that filled N bytes leaves them; with fill=XX every byte XX. The stand-in's rows
+# want the program's exact output, its dump's text too, which spi-xfer-loopback judges but does not
+# print: so the dumps they want are made here, and tests/loopback.test holds FRAME_LOOPED to the
+# command, which must take it for the frame come back. What a dump is against the frame, as words
+# of each size give it back, is the command's alone to say.
 frame_layout() {
 	echo $FRAME_TX | tr ' ' '\n' | awk '
-		function value(hex) { return (index("0123456789ABCDEF", substr(hex, 1, 1)) - 1) * 16 + index("0123456789ABCDEF", substr(hex, 2, 1)) - 1 }
-		function kept(k, left) { left = bits - 8 * k; return left >= 8 ? 256 : left > 0 ? 2 ^ left : 1 }
-		NR == 1 { print ""; size = bits > 16 ? 4 : bits > 8 ? 2 : 1 }
+		NR == 1 { print "" }
 		{
 			byte = $0
-			if (bits != "") byte = sprintf("%02X", value(byte) % kept((NR - 1) % size))
 			if (count != "" && NR > count) byte = "00"
 			if (fill != "") byte = fill
 			printf "%s ", byte

@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Makes the Debian package of a build into BUILD-DIR/package, checks its fields (a dynamic build's
-# depends on its C library's package, a static one's on nothing), unpacks it into a
-# scratch root, checks that the installed programs, stripped, keep their package note, and runs
-# their help from there (under the target's emulator, if any), whose diagnostic is its C
-# library's (SPI_XFER_C_LIBRARY, as tests/frames.sh reads it).
+# depends on its C library's package, a static one's on nothing), unpacks it into a scratch root,
+# checks that the installed programs, stripped, keep their package note, that spi-xfer-loopback is
+# there as it is in bin/ with its page, and runs the programs' help from there (under the target's
+# emulator, if any), whose diagnostic is its C library's (SPI_XFER_C_LIBRARY, as tests/frames.sh
+# reads it).
 # The package stays for lintian-check.sh.
 # Usage: package-check.sh BUILD-DIR ARCHITECTURE [EMULATOR]
 set -u
@@ -59,8 +60,15 @@ for program in $FRAME_PROGRAMS; do
 	. "$(dirname "$0")/frames.sh"
 	[ "$(cat "$tmp/err.txt")" = "$(frame_c_library_text invalid-option x)" ] || fail "$program -x: $(cat "$tmp/err.txt")"
 done
+# The command beside them, as it is in the source, and what it says of a program that is not there.
+loopback=$root/usr/bin/spi-xfer-loopback
+cmp -s "$loopback" "$(dirname "$0")/../bin/spi-xfer-loopback" && [ -x "$loopback" ] ||
+	fail "no spi-xfer-loopback in /usr/bin, as bin/ has it"
+[ "$(sh "$loopback" "$root/none" 2>&1 | head -n 1)" = "spi-xfer-loopback: no program $root/none" ] ||
+	fail "spi-xfer-loopback from the package: $(sh "$loopback" "$root/none" 2>&1 | head -n 1)"
 man1=$root/usr/share/man/man1
 cmp -s "$man1/spi-xfer-check.1.gz" "$build/spi-xfer-check.1.gz" || fail "no page spi-xfer-check(1)"
+cmp -s "$man1/spi-xfer-loopback.1.gz" "$build/spi-xfer-loopback.1.gz" || fail "no page spi-xfer-loopback(1)"
 gzip -dc "$man1/spi-xfer-check.1.gz" | grep -q '^\.Nm spi-xfer-check-long$' || fail "the page is not the manual"
 [ "$(readlink "$man1/spi-xfer-check-long.1.gz")" = spi-xfer-check.1.gz ] || fail "spi-xfer-check-long(1) is no alias"
 doc=$root/usr/share/doc/spi-xfer-check

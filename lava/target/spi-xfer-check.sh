@@ -1,13 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The LAVA test's run: one run of PROGRAM on DEVICE with FLAGS, and its test cases:
-# - exit-status: pass when the program ended with 0; its standard error goes to the log;
+# The LAVA test's run: one run of PROGRAM on DEVICE with FLAGS through spi-xfer-loopback, which
+# judges the dump, and its test cases:
+# - exit-status: pass when the program completed its run (the command's status 0 or 1); its
+#   standard error goes to the log;
 # - spi-mode, bits-per-word, max-speed-hz: the values reported, as measurements (units mode,
 #   bits, Hz); fail when the report lacks one or it differs from the EXPECT value given;
-# - dump: where LOOPBACK is true, pass when the dump is the frame that was sent, as words of the
-#   size reported give it back (each word without its bits from that size on); the frame is made
-#   here from the 38-byte base frame (six copies for spi-xfer-check-long); skip otherwise.
-# Outside LAVA the results are printed instead, one a line.
+# - dump: where LOOPBACK is true, pass when the command says that the frame came back; skip
+#   otherwise.
+# Each case that fails is followed by one more, failed too, that names why: CASE.REASON, where
+# REASON is the command's verdict, or "not-in-the-report", or "asked-N" with N as its measurement,
+# in letters, digits, dots and dashes alone, as LAVA takes a case's name. Outside LAVA the results
+# are printed instead, one a line.
 # Usage: spi-xfer-check.sh DEVICE PROGRAM FLAGS LOOPBACK [EXPECT-MODE EXPECT-BITS EXPECT-SPEED]
 device=$1
 program=$2
@@ -25,6 +29,14 @@ result() {
 		echo "test case $*"
 	fi
 }
+# failed NAME REASON [OPTIONS...]: the case NAME failed, and the case that says why.
+failed() {
+	name=$1
+	reason=$(printf '%s' "${2:-no-reason-given}" | tr -c 'A-Za-z0-9.\n-' '-' | tr -s '-' | sed 's/^-//; s/-$//')
+	shift 2
+	result "$name" --result fail "$@"
+	result "$name.$reason" --result fail
+}
 # Its files in a directory of its own: a name beside a temporary file is one that another user
 # of the board could make first.
 tmp=$(mktemp -d) || exit 1
@@ -32,30 +44,35 @@ trap 'rm -rf "$tmp"' EXIT
 out=$tmp/out
 err=$tmp/err
 
-echo "+ $program -D $device $flags"
-# The program is run by a subshell it replaces, so that no shell adds to its stderr how it ended.
-(exec "$program" -D "$device" $flags) >"$out" 2>"$err" </dev/null
-status=$?
+echo "+ spi-xfer-loopback $program -D $device${flags:+ $flags}"
+if command -v spi-xfer-loopback >/dev/null 2>&1; then
+	spi-xfer-loopback "$program" -D "$device" $flags >"$out" 2>"$err" </dev/null
+	judged=$?
+else
+	: >"$out"
+	echo "spi-xfer-loopback is not on the board's PATH" >"$err"
+	judged=2
+fi
 cat "$out"
 sed "s|^|$program: |" "$err"
-if [ $status -eq 0 ]; then
-	result exit-status --result pass
-else
-	# How it ended, read from the shell's status: a deliberate copy of the harness's one reader, as
-	# this script stands alone on a farm's board; tests/lava-script.test holds it to that.
-	[ $status -gt 128 ] && echo "$program ended by signal $((status - 128))" || echo "$program ended with $status"
-	result exit-status --result fail
-fi
+verdict=$(tail -n 1 "$out")
+# The command's own failure, or its shell's where it is not on the board, is on standard error.
+case $judged in
+0 | 1) result exit-status --result pass ;;
+3) failed exit-status "${verdict#program failed: }" ;;
+*) failed exit-status "$(head -n 1 "$err")" ;;
+esac
 
 # reported NAME LABEL PATTERN UNITS EXPECTED: the value after LABEL in the report, as a measurement.
 reported() {
 	value=$(sed -n "s/^$2: \\([0-9]*\\)$3/\\1/p" "$out")
 	if [ -z "$value" ]; then
 		echo "the report has no \"$2\""
-		result "$1" --result fail
+		failed "$1" not-in-the-report
 	elif [ -n "$5" ] && [ "$value" != "$5" ]; then
 		echo "$2: $value, not $5 as asked"
 		result "$1" --result fail --measurement "$value" --units "$4"
+		result "$1.asked-$5" --result fail --measurement "$5" --units "$4"
 	else
 		result "$1" --result pass --measurement "$value" --units "$4"
 	fi
@@ -66,48 +83,10 @@ reported max-speed-hz "max speed" " Hz.*" Hz "$expect_speed"
 
 if [ "$loopback" != true ]; then
 	result dump --result skip
-	exit 0
-fi
-# The frame, and the copies of it that each program sends, are this script's own, kept apart from
-# the build's list of the programs on purpose: it stands alone on a farm's board.
-# tests/lava-script.test holds them to the build's.
-base="FF FF FF FF FF FF 40 00 00 00 00 95"
-i=0
-while [ $i -lt 18 ]; do
-	base="$base FF"
-	i=$((i + 1))
-done
-base="$base DE AD BE EF BA AD F0 0D"
-case $program in
-*-long) copies=6 ;;
-*) copies=1 ;;
-esac
-frame=
-i=0
-while [ $i -lt $copies ]; do
-	frame="$frame $base"
-	i=$((i + 1))
-done
-# A word of N bits comes back without its bits from N on: up to 8 bits a word is one byte, up to
-# 16 two and up to 32 four, the low byte first. Without a report the frame is taken whole.
-bits=$(sed -n 's/^bits per word: \([0-9]*\)$/\1/p' "$out")
-size=$((${bits:-8} > 16 ? 4 : ${bits:-8} > 8 ? 2 : 1))
-returned=
-i=0
-for byte in $frame; do
-	left=$((${bits:-8} - 8 * (i % size)))
-	[ $left -le 8 ] || left=8
-	[ $left -ge 0 ] || left=0
-	returned="$returned $(printf '%02X' $((0x$byte & ((1 << left) - 1))))"
-	i=$((i + 1))
-done
-# The dump as the program lays it out: an empty line, then six bytes a line, each with a blank.
-echo $returned | tr ' ' '\n' | awk 'BEGIN { print "" } { printf "%s ", $0 } NR % 6 == 0 { print "" }
-	END { if (NR % 6) print "" }' >"$tmp/want"
-if tail -n +4 "$out" | cmp -s - "$tmp/want"; then
+elif [ $judged -eq 0 ]; then
 	result dump --result pass
+elif [ $judged -eq 1 ]; then
+	failed dump "${verdict#not looped back: }"
 else
-	echo "the dump above is not the $((38 * copies))-byte frame that was sent, as ${bits:-8}-bit words give it back:"
-	cat "$tmp/want"
-	result dump --result fail
+	failed dump the-program-failed
 fi
