@@ -16,8 +16,8 @@ contain "$0" "$@"
 build=$2
 machine=$3
 flavour=$4
-. "$source/tests/verdict.sh"
-. "$source/tests/judge.sh"
+. "$source/tests/ktap.sh"
+ktap_print_header
 PROG=spi-xfer-check
 SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
@@ -45,7 +45,7 @@ shown() {
 			{ next_line = 0; print }'
 		echo "run: status $status"
 	} >"$tmp/got"
-	judge "$name" "" "$tmp/want" "$tmp/got" || sed 's/^/  /' "$tmp/run"
+	ktap_judge "$name" "" "$tmp/want" "$tmp/got" || sed 's/^/  /' "$tmp/run"
 }
 
 # Long messages until the ring drops the boot's first: the case's own are the flood's alone, none of
@@ -138,4 +138,4 @@ board# echo after
 run: status 1
 EOF
 shown "a board that dies shows its console" 'echo before' 'echo c >/proc/sysrq-trigger' 'echo after'
-finish
+ktap_finished

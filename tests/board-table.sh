@@ -8,8 +8,8 @@
 # Usage: board-table.sh SOURCE-DIR
 set -u
 source=$(cd "$1" && pwd)
-. "$source/tests/verdict.sh"
-. "$source/tests/judge.sh"
+. "$source/tests/ktap.sh"
+ktap_print_header
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 cd "$source" || exit 1
@@ -30,7 +30,7 @@ edited() {
 }
 
 fields "$real" >"$tmp/fields"
-[ -s "$tmp/fields" ] && [ ! -s "$tmp/said" ] || { fail "the board table itself: $(cat "$tmp/said")"; finish; }
+[ -s "$tmp/fields" ] && [ ! -s "$tmp/said" ] || { ktap_test_fail "the board table itself: $(cat "$tmp/said")"; ktap_finished; }
 # The controller's column moved to follow the machine's, its header word with it.
 edited moved '/^# machine / {
 		for (i = 2; i <= NF; i++) if ($i == "controller") k = i - 1
@@ -39,22 +39,22 @@ edited moved '/^# machine / {
 	}
 	k && !/^#/ && NF { c = $k; for (i = k; i > 2; i--) $i = $(i - 1); $2 = c }
 	{ print }'
-grep -q '^# machine controller ' "$tmp/moved" || fail "the edit moved no column: $(grep '^# machine' "$tmp/moved")"
+grep -q '^# machine controller ' "$tmp/moved" || ktap_test_fail "the edit moved no column: $(grep '^# machine' "$tmp/moved")"
 fields "$tmp/moved" >"$tmp/moved-fields"
-judge "a column moved, header and rows: every board's fields as they were" "" "$tmp/fields" "$tmp/moved-fields"
+ktap_judge "a column moved, header and rows: every board's fields as they were" "" "$tmp/fields" "$tmp/moved-fields"
 
 # faulty NAME AWK WHY: a table edited so fails to be read, as the list of boards too, saying WHY.
 faulty() {
 	edited "$1" "$2"
 	fields "$tmp/$1" >/dev/null
 	if [ ! -s "$tmp/said" ]; then
-		fail "$1: read without a fault"
+		ktap_test_fail "$1: read without a fault"
 	elif BOARD_TABLE=$tmp/$1 boards >/dev/null 2>&1; then
-		fail "$1: the list of boards ends with 0"
+		ktap_test_fail "$1: the list of boards ends with 0"
 	elif grep -q "^$tmp/$1, line [0-9]*: $3\$" "$tmp/said"; then
-		pass "$1: refused, \"$(head -n 1 "$tmp/said" | sed "s|^$tmp/||")\""
+		ktap_test_pass "$1: refused, \"$(head -n 1 "$tmp/said" | sed "s|^$tmp/||")\""
 	else
-		fail "$1: not refused as \"$3\": $(cat "$tmp/said")"
+		ktap_test_fail "$1: not refused as \"$3\": $(cat "$tmp/said")"
 	fi
 }
 faulty "a field too few" '!/^#/ && NF && !done { $NF = ""; done = 1 } { print }' \
@@ -67,16 +67,16 @@ BOARD_TABLE=$real
 first=$(boards | head -n 1)
 select_board
 [ "$board_machine $board_flavour" = "$first" ] && [ "$board_default" = yes ] &&
-	pass "no machine: the default board, the table's first, $first" ||
-	fail "no machine: $board_machine $board_flavour (default: ${board_default:-no}), not the table's first, $first"
+	ktap_test_pass "no machine: the default board, the table's first, $first" ||
+	ktap_test_fail "no machine: $board_machine $board_flavour (default: ${board_default:-no}), not the table's first, $first"
 select_board "" "$(boards | awk -v m="${first% *}" '$1 == m { f = $2 } END { print f }')"
 [ "$board_machine" = "${first% *}" ] && [ -z "$board_default" ] &&
-	pass "no machine, a flavour: the default machine's board of that flavour, $board_name" ||
-	fail "no machine, a flavour: $board_name (default: ${board_default:-no})"
+	ktap_test_pass "no machine, a flavour: the default machine's board of that flavour, $board_name" ||
+	ktap_test_fail "no machine, a flavour: $board_name (default: ${board_default:-no})"
 if select_board nosuch 2>"$tmp/said"; then
-	fail "a board not in the table: selected $board_name"
+	ktap_test_fail "a board not in the table: selected $board_name"
 else
-	grep -qx "  $first" "$tmp/said" && pass "a board not in the table: refused, the boards named" ||
-		fail "a board not in the table: $(cat "$tmp/said")"
+	grep -qx "  $first" "$tmp/said" && ktap_test_pass "a board not in the table: refused, the boards named" ||
+		ktap_test_fail "a board not in the table: $(cat "$tmp/said")"
 fi
-finish
+ktap_finished

@@ -10,7 +10,8 @@ source=$(cd "$1" && pwd)
 . "$source/board/host/held.sh"
 . "$source/board/host/contain.sh"
 contain "$0" "$@"
-. "$source/tests/verdict.sh"
+. "$source/tests/ktap.sh"
+ktap_print_header
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/cases" "$tmp/here" "$tmp/theirs"
@@ -23,17 +24,17 @@ chown -R nobody "$tmp/theirs"
 # the default board on the images of the default build, which are there when the boards' images of
 # this build are.
 board=$(cd "$source" && . board/host/table.sh && select_board && echo "$board_machine $board_flavour") ||
-	{ fail "no default board in the board table"; finish; }
+	{ ktap_test_fail "no default board in the board table"; ktap_finished; }
 refuses() {
 	(cd "$tmp/here" && timeout 120 sh "$source/board/host/boot" $board "$tmp/cases" "$2") >"$tmp/out" 2>&1
 	status=$?
 	if [ $status -ne 0 ] && [ -e "$tmp/here/kept" ] && [ -e "$tmp/theirs/kept" ]; then
-		pass "$1: refused ($(head -n 1 "$tmp/out")), nothing removed"
+		ktap_test_pass "$1: refused ($(head -n 1 "$tmp/out")), nothing removed"
 	else
-		fail "$1: status $status, $(ls "$tmp/here" "$tmp/theirs" | tr '\n' ' ')"
+		ktap_test_fail "$1: status $status, $(ls "$tmp/here" "$tmp/theirs" | tr '\n' ' ')"
 		cat "$tmp/out"
 	fi
 }
 refuses "an empty results directory" ""
 refuses "another user's directory as the results" "$tmp/theirs"
-finish
+ktap_finished

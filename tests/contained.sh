@@ -8,9 +8,10 @@
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-. "$source/tests/verdict.sh"
+. "$source/tests/ktap.sh"
+ktap_print_header
 [ "$(id -u)" -eq 0 ] && own= || own="--user --map-root-user"
-unshare $own --mount true 2>/dev/null || cannot_run "no mount namespace may be made here"
+unshare $own --mount true 2>/dev/null || ktap_cannot_run "no mount namespace may be made here"
 # The scratch directory is made and removed out here: the namespace's mounts end with it, and
 # rmdir, unlike rm -r, never follows into a /dev still mounted there.
 tmp=$(mktemp -d) || exit 1
@@ -23,16 +24,16 @@ mkdir "$tmp/dev" || exit 1
 # What runs in the mount namespace made for it below, and nowhere else: it mounts over /dev only
 # where its caller's namespace is another and none of its mounts can reach another namespace.
 # Where the caller's cannot be read, this runs in a user namespace of its own, whose mounts
-# cannot reach the caller's.
+# cannot reach the caller's. It hands its cases up to this process.
 contained=$(cat <<'EOF_CONTAINED'
 set -u
 source=$1
 build=$2
 tmp=$3
-. "$source/tests/verdict.sh"
+. "$source/tests/ktap.sh"
 [ "$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null)" != "$(readlink /proc/self/ns/mnt)" ] ||
-	fail "in the mount namespace of its caller" || finish
-! grep -q ' shared:' /proc/self/mountinfo || fail "a mount here would reach another namespace" || finish
+	ktap_test_fail "in the mount namespace of its caller" || ktap_finished
+! grep -q ' shared:' /proc/self/mountinfo || ktap_test_fail "a mount here would reach another namespace" || ktap_finished
 real=$tmp/dev
 mount --rbind /dev "$real"
 mount -t tmpfs -o mode=755 contained /dev
@@ -58,14 +59,15 @@ for table in command-line driver; do
 		status=$?
 		opens=$(sed -n 's|^/dev/spidev1.1 opened \([0-9]*\) times$|\1|p' "$tmp/log")
 		if [ $status -eq 0 ] && [ "$opens" = 0 ]; then
-			pass "$table/$program, with a file at /dev/spidev1.1 never opened"
+			ktap_test_pass "$table/$program, with a file at /dev/spidev1.1 never opened"
 		else
-			fail "$table/$program: status $status, /dev/spidev1.1 opened ${opens:-?} times"
+			ktap_test_fail "$table/$program: status $status, /dev/spidev1.1 opened ${opens:-?} times"
 			grep -v '^ok ' "$tmp/log"
 		fi
 	done
 done
-finish
+ktap_finished
 EOF_CONTAINED
 )
-unshare $own --mount --propagation private sh -c "$contained" contained "$source" "$build" "$tmp"
+ktap_verdicts_of unshare $own --mount --propagation private sh -c "$contained" contained "$source" "$build" "$tmp"
+ktap_finished

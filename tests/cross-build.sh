@@ -16,7 +16,8 @@ architecture=$4
 emulator=$5
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 cat >"$tmp/toolchain.cmake" <<TOOLCHAIN
 set(CMAKE_SYSTEM_NAME Linux)
@@ -28,10 +29,10 @@ build=$tmp/build
 if cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain.cmake" -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
 	-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DSPI_XFER_ALL_TESTS=ON >"$tmp/log" 2>&1 &&
 	cmake --build "$build" --parallel 4 >>"$tmp/log" 2>&1; then
-	pass "$processor: the build with $compilers-g++"
+	ktap_test_pass "$processor: the build with $compilers-g++"
 else
 	cat "$tmp/log"
-	fail "$processor: the build with $compilers-g++" || finish
+	ktap_test_fail "$processor: the build with $compilers-g++" || ktap_finished
 fi
 
 SPI_XFER_PROGRAMS=$build/programs
@@ -40,21 +41,21 @@ SPI_XFER_PROGRAMS=$build/programs
 tests=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
 for wanted in package lintian options $(for program in $FRAME_PROGRAMS; do
 	echo command-line/$program plain/$program elf/$program note/$program; done); do
-	echo "$tests" | grep -qxF "$wanted" || fail "$processor: the build has no test $wanted"
+	echo "$tests" | grep -qxF "$wanted" || ktap_test_fail "$processor: the build has no test $wanted"
 done
 # An ARM build has emulated boards too, which its own preset runs.
 if ctest --test-dir "$build" --label-exclude board --parallel 4 --output-on-failure >"$tmp/tests" 2>&1; then
-	pass "$processor: $(grep -o '[0-9]* tests failed out of [0-9]*' "$tmp/tests" | sed 's/^0 tests failed out of/the/') tests under $emulator"
+	ktap_test_pass "$processor: $(grep -o '[0-9]* tests failed out of [0-9]*' "$tmp/tests" | sed 's/^0 tests failed out of/the/') tests under $emulator"
 else
 	cat "$tmp/tests"
-	fail "$processor: the tests under $emulator"
+	ktap_test_fail "$processor: the tests under $emulator"
 fi
 got=$(dpkg-deb -f "$build"/package/*.deb Architecture 2>/dev/null)
-[ "$got" = "$architecture" ] && pass "$processor: the package is $architecture's" ||
-	fail "$processor: the package's architecture is \"$got\", not $architecture"
+[ "$got" = "$architecture" ] && ktap_test_pass "$processor: the package is $architecture's" ||
+	ktap_test_fail "$processor: the package's architecture is \"$got\", not $architecture"
 # The driver stand-in follows this machine's processor alone.
 left_out="the tables through the driver stand-in, memcheck, the documents check, the containment check and the distribution build"
-grep -q "^Leaving out $left_out: " "$build/left-out" && pass "$processor: it says which tables cannot run there" ||
-	fail "$processor: it does not say: Leaving out $left_out"
+grep -q "^Leaving out $left_out: " "$build/left-out" && ktap_test_pass "$processor: it says which tables cannot run there" ||
+	ktap_test_fail "$processor: it does not say: Leaving out $left_out"
 sed 's/^/# /' "$build/left-out"
-finish
+ktap_finished

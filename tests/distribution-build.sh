@@ -14,7 +14,8 @@ compiler=$2
 toolchain=${3:-}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 if [ -n "$toolchain" ]; then
 	set -- -DCMAKE_TOOLCHAIN_FILE="$toolchain"
@@ -26,30 +27,30 @@ fi
 if ! CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3 -Wpadded" cmake -S "$source" -B "$tmp/build" "$@" \
 	-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 || ! cmake --build "$tmp/build" --parallel --verbose >>"$tmp/log" 2>&1; then
 	cat "$tmp/log"
-	fail "a build whose compiler warns stops"
+	ktap_test_fail "a build whose compiler warns stops"
 elif ! grep -q 'warning: padding' "$tmp/log"; then
-	fail "the compiler did not warn, so the build proves nothing"
+	ktap_test_fail "the compiler did not warn, so the build proves nothing"
 else
-	pass "a build whose compiler warns goes on"
+	ktap_test_pass "a build whose compiler warns goes on"
 fi
 levels=$({ grep -e ' -c ' "$tmp/log" | grep -o -e '-D_FORTIFY_SOURCE=[0-9]*'; grep -o '_FORTIFY_SOURCE.* redefined' "$tmp/log"; } |
 	sort | uniq -c | tr -s ' \n' '  ')
 compiles=$(grep -e ' -c ' "$tmp/log" | grep -c -e ' -o ')
 case $levels in
-" $compiles -D_FORTIFY_SOURCE=3 ") pass "the distribution's fortify level, and no other, in each of the $compiles compiles" ;;
-*) fail "the fortify levels seen, each with its count, in $compiles compiles: $levels" ;;
+" $compiles -D_FORTIFY_SOURCE=3 ") ktap_test_pass "the distribution's fortify level, and no other, in each of the $compiles compiles" ;;
+*) ktap_test_fail "the fortify levels seen, each with its count, in $compiles compiles: $levels" ;;
 esac
 built=$(cd "$tmp/build" && find . -type f -perm -u+x ! -path '*/CMakeFiles/*' | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 if [ "$built" = "spi-xfer-check spi-xfer-check-long " ]; then
-	pass "testing off builds the two programs alone"
+	ktap_test_pass "testing off builds the two programs alone"
 else
-	fail "testing off built: $built"
+	ktap_test_fail "testing off built: $built"
 fi
-DESTDIR=$tmp/root cmake --install "$tmp/build" --prefix /usr >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the install"; }
+DESTDIR=$tmp/root cmake --install "$tmp/build" --prefix /usr >"$tmp/log" 2>&1 || { cat "$tmp/log"; ktap_test_fail "the install"; }
 installed=$(cd "$tmp/root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 if [ "$installed" = "usr/bin/spi-xfer-check usr/bin/spi-xfer-check-long usr/bin/spi-xfer-loopback usr/share/man/man1/spi-xfer-check-long.1.gz usr/share/man/man1/spi-xfer-check.1.gz usr/share/man/man1/spi-xfer-loopback.1.gz " ]; then
-	pass "an install gives the programs, spi-xfer-loopback and their manual pages alone"
+	ktap_test_pass "an install gives the programs, spi-xfer-loopback and their manual pages alone"
 else
-	fail "an install gives: $installed"
+	ktap_test_fail "an install gives: $installed"
 fi
-finish
+ktap_finished

@@ -21,8 +21,8 @@ loopback_page=$source/man/spi-xfer-loopback.1
 loopback=$source/bin/spi-xfer-loopback
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-. "$source/tests/verdict.sh"
-. "$source/tests/judge.sh"
+. "$source/tests/ktap.sh"
+ktap_print_header
 . "$source/tests/documents.sh"
 # joined FILE: FILE as one line, each run of blanks and line ends made one blank, so that a quoted
 # text broken across lines is found whole.
@@ -35,7 +35,7 @@ mkdir "$tmp/pages"
 for man in "$page" "$loopback_page"; do
 	mandoc -Tascii "$man" | sed 's/.\x08//g' >"$tmp/pages/$(basename "$man")"
 	lint=$(mandoc -Tlint -Wstyle "$man" 2>&1 | grep -v -e 'mandoc\.db' -e 'STYLE: referenced manual not found')
-	[ -z "$lint" ] && pass "mandoc lint of $(basename "$man")" || fail "mandoc: $lint"
+	[ -z "$lint" ] && ktap_test_pass "mandoc lint of $(basename "$man")" || ktap_test_fail "mandoc: $lint"
 	# Every page that the page cites is in its SEE ALSO.
 	unlisted=$(awk '
 		$1 == ".Sh" { listing = $0 == ".Sh SEE ALSO" }
@@ -49,10 +49,10 @@ for man in "$page" "$loopback_page"; do
 				}
 		}
 		END { for (name in cited) if (!(name in listed)) print name }' "$man" | sort)
-	[ -z "$unlisted" ] && pass "the SEE ALSO of $(basename "$man") names every page cited" ||
-		fail "the SEE ALSO of $(basename "$man") lacks" $unlisted
+	[ -z "$unlisted" ] && ktap_test_pass "the SEE ALSO of $(basename "$man") names every page cited" ||
+		ktap_test_fail "the SEE ALSO of $(basename "$man") lacks" $unlisted
 	lint=$(groff -ww -z -mdoc "$man" 2>&1)
-	[ -z "$lint" ] && pass "groff lint of $(basename "$man")" || fail "groff: $lint"
+	[ -z "$lint" ] && ktap_test_pass "groff lint of $(basename "$man")" || ktap_test_fail "groff: $lint"
 done
 documents="$(ls "$tmp"/pages/*) $source/README.md $(ls "$source"/docs/*.md)"
 name() {
@@ -78,10 +78,10 @@ awk '$1 == ".It" && $2 == "Fl" {
 count=$(wc -l <"$tmp/options")
 lacking=$(comm -23 "$tmp/options" "$tmp/items")
 unknown=$(comm -13 "$tmp/options" "$tmp/items")
-[ "$count" -ge 12 ] || fail "found $count long options in the program's table, not the twelve"
-[ -z "$lacking" ] || fail "the page lacks" $lacking
-[ -z "$unknown" ] || fail "the page names" $unknown", which the program has not"
-[ "$count" -lt 12 ] || [ -n "$lacking$unknown" ] || pass "the page names the $count long options"
+[ "$count" -ge 12 ] || ktap_test_fail "found $count long options in the program's table, not the twelve"
+[ -z "$lacking" ] || ktap_test_fail "the page lacks" $lacking
+[ -z "$unknown" ] || ktap_test_fail "the page names" $unknown", which the program has not"
+[ "$count" -lt 12 ] || [ -n "$lacking$unknown" ] || ktap_test_pass "the page names the $count long options"
 
 # What the program prints: its failure messages, and the error texts of its C library.
 {
@@ -96,7 +96,7 @@ unknown=$(comm -13 "$tmp/options" "$tmp/items")
 for errno in $(seq 1 133) 524; do
 	"$standin" --device /dev/null --fail 1:$errno "$program" -D /dev/null 2>&1 >/dev/null
 done | sed -n "s/^can't set spi mode: //p" >"$tmp/error-texts"
-[ "$(wc -l <"$tmp/messages")" -eq 9 ] || fail "the program printed these messages, not nine: $(cat "$tmp/messages")"
+[ "$(wc -l <"$tmp/messages")" -eq 9 ] || ktap_test_fail "the program printed these messages, not nine: $(cat "$tmp/messages")"
 PATH=$build:$PATH spi-xfer-check -x 2>/dev/null | head -n 1 >"$tmp/usage"
 
 # The C library's texts (tests/frames.sh): this build's are asked of the program itself; another
@@ -148,12 +148,12 @@ parser_says() {
 diagnosed() {
 	said=$(diagnostic "$2")
 	if [ -z "$said" ]; then
-		fail "$(name "$1") quotes \"$2\", which is no diagnostic of any C library's parser"
+		ktap_test_fail "$(name "$1") quotes \"$2\", which is no diagnostic of any C library's parser"
 		return 1
 	fi
 	set -- "$1" "$2" $said
 	[ "$3" != "$library" ] || [ "$(parser_says "$4" "$5")" = "$PROG: ${2#"$PROG": }" ] && return 0
-	fail "$(name "$1") quotes \"$2\": the parser says \"$(parser_says "$4" "$5")\""
+	ktap_test_fail "$(name "$1") quotes \"$2\": the parser says \"$(parser_says "$4" "$5")\""
 	return 1
 }
 # quoted DOCUMENT: each failure message, parser diagnostic and usage line that DOCUMENT quotes
@@ -176,16 +176,16 @@ quoted() {
 			;;
 		esac
 		if [ "$message" = Usage ]; then
-			grep -qxF "$quote" "$tmp/usage" || { fail "$(name "$1") quotes \"$quote\": the usage line is $(cat "$tmp/usage")"; wrong=$((wrong + 1)); }
+			grep -qxF "$quote" "$tmp/usage" || { ktap_test_fail "$(name "$1") quotes \"$quote\": the usage line is $(cat "$tmp/usage")"; wrong=$((wrong + 1)); }
 		elif ! grep -qxF "$message" "$tmp/messages"; then
-			fail "$(name "$1") quotes \"$quote\": the program prints no \"$message\""
+			ktap_test_fail "$(name "$1") quotes \"$quote\": the program prints no \"$message\""
 			wrong=$((wrong + 1))
 		elif [ -n "$text" ] && [ "$text" != ... ] && ! grep -qxF "$text" "$tmp/error-texts" && ! others_text "$text"; then
-			fail "$(name "$1") quotes \"$quote\": \"$text\" is no error text of $library, nor of another C library's table"
+			ktap_test_fail "$(name "$1") quotes \"$quote\": \"$text\" is no error text of $library, nor of another C library's table"
 			wrong=$((wrong + 1))
 		fi
 	done <"$tmp/quoted"
-	[ $found -eq 0 ] || [ $wrong -ne 0 ] || pass "the $found messages that $(name "$1") quotes"
+	[ $found -eq 0 ] || [ $wrong -ne 0 ] || ktap_test_pass "the $found messages that $(name "$1") quotes"
 }
 # samples DOCUMENT: each sample run in DOCUMENT, run through the stand-in playing its device. The
 # page renders no blank at the end of a line, so its samples are set against the output without
@@ -201,7 +201,7 @@ samples() {
 			run=$(awk -v command="command $arguments" '/^run / { run = $2 } $0 == command { print run; exit }' \
 				"$source/tests/recorded-runs")
 			if [ -z "$run" ]; then
-				fail "$(name "$doc")'s sample run \"$command $arguments\" is of no run of tests/recorded-runs"
+				ktap_test_fail "$(name "$doc")'s sample run \"$command $arguments\" is of no run of tests/recorded-runs"
 				continue
 			fi
 			sh "$loopback" sh "$source/tests/replay.sh" "$source/tests/recorded-runs" "$run" >"$tmp/run" 2>&1
@@ -215,7 +215,7 @@ samples() {
 		else
 			cp "$tmp/run" "$tmp/run-shown"
 		fi
-		judge "$(name "$doc")'s sample run \"$command $arguments\"" "" "$tmp/sample" "$tmp/run-shown"
+		ktap_judge "$(name "$doc")'s sample run \"$command $arguments\"" "" "$tmp/sample" "$tmp/run-shown"
 	done <"$tmp/prompts"
 }
 
@@ -246,9 +246,9 @@ scripts() {
 		got=$(cd "$tmp/run-dir" && STANDIN_OPTIONS=$options PATH=$tmp/bin:$PATH sh "$tmp/script" $arguments 2>"$tmp/stderr")
 		got_status=$?
 		if [ "$got" = "$want" ] && [ $got_status -eq "$status" ]; then
-			pass "$(name "$1")'s script: $case"
+			ktap_test_pass "$(name "$1")'s script: $case"
 		else
-			fail "$(name "$1")'s script: $case: printed \"$got\", status $got_status"
+			ktap_test_fail "$(name "$1")'s script: $case: printed \"$got\", status $got_status"
 			cat "$tmp/stderr"
 		fi
 	done <<EOF
@@ -262,8 +262,8 @@ EOF
 version=$(sed -n '1s/^spi-xfer-check (\([^)]*\)).*/\1/p' "$source/CHANGELOG")
 packages() {
 	for deb in $(grep -o 'spi-xfer-check_[^_ ]*_[a-z0-9]*\.deb' "$1" | sort -u); do
-		[ "$deb" = "spi-xfer-check_${version}_armhf.deb" ] && pass "$(name "$1") names $deb" ||
-			fail "$(name "$1") names $deb, not this version's armhf package, spi-xfer-check_${version}_armhf.deb"
+		[ "$deb" = "spi-xfer-check_${version}_armhf.deb" ] && ktap_test_pass "$(name "$1") names $deb" ||
+			ktap_test_fail "$(name "$1") names $deb, not this version's armhf package, spi-xfer-check_${version}_armhf.deb"
 	done
 }
 
@@ -275,11 +275,11 @@ for document in $documents; do
 done
 # What a reader needs to see somewhere: the sample run in the README and the page, the script in
 # the page.
-grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$source/README.md" || fail "the README shows no sample run"
+grep -q '^ *\$ spi-xfer-check -D /dev/spidev0.0 -l$' "$source/README.md" || ktap_test_fail "the README shows no sample run"
 for man in spi-xfer-check.1 spi-xfer-loopback.1; do
 	grep -q '^ *\$ spi-xfer-\(check\|loopback spi-xfer-check\) -D /dev/spidev0.0 -l' "$tmp/pages/$man" ||
-		fail "the page $man shows no sample run"
-	grep -q '^ *#!/bin/sh$' "$tmp/pages/$man" || fail "the page $man shows no script example"
+		ktap_test_fail "the page $man shows no sample run"
+	grep -q '^ *#!/bin/sh$' "$tmp/pages/$man" || ktap_test_fail "the page $man shows no script example"
 done
 
 # spi-xfer-loopback's verdicts and statuses against its page: each line that tests/loopback.test
@@ -289,15 +289,11 @@ done
 # a form, each word that the page underlines stands for any text, and "byte" for one of the page's
 # forms of it, the lines that begin "byte ".
 (
-	tmp=$tmp/table
-	mkdir "$tmp"
-	cases=$source/tests/loopback.test
 	SPIDEV_STANDIN=$standin
 	PROG=$program
-	. "$source/tests/cases.sh"
-	testing_start "$tmp"
-	. "$cases"
-	for status in "$tmp"/want/*.status; do
+	ktap_table_start "$tmp/table"
+	ktap_table_read "$source/tests/loopback.test"
+	for status in "$tmp"/table/want/*.status; do
 		case=${status%.status}
 		# The help is no verdict.
 		case $(cat "$case.name") in *": the help") continue ;; esac
@@ -328,30 +324,30 @@ mandoc -Tascii -O width=300 "$loopback_page" | sed 's/_\x08\(.\)/\x01\1/g; s/.\x
 		else forms[++n] = status "\t" form
 	}
 	END { for (i = 1; i <= n; i++) { sub(/@byte@/, "(" bytes ")", forms[i]); print forms[i] } }' >"$tmp/forms"
-[ -s "$tmp/forms" ] || fail "the page spi-xfer-loopback.1 lists no verdict under EXIT STATUS"
+[ -s "$tmp/forms" ] || ktap_test_fail "the page spi-xfer-loopback.1 lists no verdict under EXIT STATUS"
 tab=$(printf '\t')
 while IFS=$tab read -r code line; do
 	matched=no
 	while IFS=$tab read -r listed form; do
 		[ "$listed" = "$code" ] && printf '%s\n' "$line" | grep -qxE -- "$form" && matched=yes && break
 	done <"$tmp/forms"
-	[ $matched = yes ] && pass "the page spi-xfer-loopback.1 lists status $code: $line" ||
-		fail "the page spi-xfer-loopback.1 lists no form of status $code: $line"
+	[ $matched = yes ] && ktap_test_pass "the page spi-xfer-loopback.1 lists status $code: $line" ||
+		ktap_test_fail "the page spi-xfer-loopback.1 lists no form of status $code: $line"
 done <"$tmp/verdicts"
 while IFS=$tab read -r listed form; do
 	awk -F '\t' -v code="$listed" '$1 == code { print $2 }' "$tmp/verdicts" | grep -qxE -- "$form" ||
-		fail "the page spi-xfer-loopback.1 lists under status $listed a verdict that the command does not give: $form"
+		ktap_test_fail "the page spi-xfer-loopback.1 lists under status $listed a verdict that the command does not give: $form"
 done <"$tmp/forms"
 
 # The builds' table and the workflows name the same presets.
 workflows=$(cd "$source" && cmake --list-presets=workflow | sed -n 's/^ *"\([^"]*\)".*/\1/p')
 tabled=$(sed -n '/^## Builds/,/^## /s/^| `\([a-z0-9-]*\)` |.*/\1/p' "$source/docs/development.md")
-[ -n "$tabled" ] || fail "docs/development.md has no table of presets"
+[ -n "$tabled" ] || ktap_test_fail "docs/development.md has no table of presets"
 for preset in $tabled; do
-	echo "$workflows" | grep -qxF "$preset" && pass "the preset $preset has a workflow" ||
-		fail "docs/development.md names the preset $preset, which has no workflow"
+	echo "$workflows" | grep -qxF "$preset" && ktap_test_pass "the preset $preset has a workflow" ||
+		ktap_test_fail "docs/development.md names the preset $preset, which has no workflow"
 done
 for preset in $workflows; do
-	echo "$tabled" | grep -qxF "$preset" || fail "docs/development.md's table of presets lacks the workflow $preset"
+	echo "$tabled" | grep -qxF "$preset" || ktap_test_fail "docs/development.md's table of presets lacks the workflow $preset"
 done
-finish
+ktap_finished

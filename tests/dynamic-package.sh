@@ -12,7 +12,8 @@ compiler=$2
 architecture=$3
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 # The cross build's toolchain file, as an SDK writes one; its programs run under the emulator,
 # which finds their loader in the cross C library's root.
@@ -27,18 +28,18 @@ while IFS='|' read -r name option want emulator; do
 	build=$tmp/$name
 	if cmake -S "$source" -B "$build" "$option" -DSPI_XFER_STATIC=OFF -DBUILD_TESTING=OFF >"$tmp/log" 2>&1 &&
 		cmake --build "$build" --parallel >>"$tmp/log" 2>&1; then
-		pass "$name: the dynamic build"
+		ktap_test_pass "$name: the dynamic build"
 	else
 		cat "$tmp/log"
-		fail "$name: the dynamic build"
+		ktap_test_fail "$name: the dynamic build"
 		continue
 	fi
 	needed=$(readelf -dW "$build/spi-xfer-check" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
-	[ -n "$needed" ] && pass "$name: the programs need $needed" || fail "$name: the programs of a dynamic build need no library"
-	verdicts_of sh "$(dirname "$0")/package-check.sh" "$build" "$want" "$emulator" || :
-	verdicts_of sh "$(dirname "$0")/lintian-check.sh" "$build" || :
+	[ -n "$needed" ] && ktap_test_pass "$name: the programs need $needed" || ktap_test_fail "$name: the programs of a dynamic build need no library"
+	ktap_verdicts_of sh "$(dirname "$0")/package-check.sh" "$build" "$want" "$emulator" || :
+	ktap_verdicts_of sh "$(dirname "$0")/lintian-check.sh" "$build" || :
 done <<ROWS
 native|-DCMAKE_CXX_COMPILER=$compiler|$architecture|
 cross|-DCMAKE_TOOLCHAIN_FILE=$tmp/armhf.cmake|armhf|qemu-arm-static -L /usr/arm-linux-gnueabihf
 ROWS
-finish
+ktap_finished

@@ -17,29 +17,30 @@ objdump=$3
 file_type=$4
 linkage=$5
 shift 5
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 description=$(file -b "$program")
 case "$description" in
 "$file_type"*"$linkage"*) ;;
-*) fail "$program: file says: $description" ;;
+*) ktap_test_fail "$program: file says: $description" ;;
 esac
 for line in "$@"; do
-	readelf -A "$program" | grep -qF "$line" || fail "$program: readelf -A lacks '$line'"
+	readelf -A "$program" | grep -qF "$line" || ktap_test_fail "$program: readelf -A lacks '$line'"
 done
 
 segments=$(readelf -lW "$program")
-echo "$segments" | grep -q INTERP && fail "$program: has a program interpreter"
-echo "$segments" | grep -q GNU_RELRO || fail "$program: no RELRO segment"
-echo "$segments" | grep -E '^ *GNU_STACK' | grep -q 'RWE' && fail "$program: executable stack"
-echo "$segments" | grep -q GNU_STACK || fail "$program: no GNU_STACK segment: the stack's protection is left to the loader"
+echo "$segments" | grep -q INTERP && ktap_test_fail "$program: has a program interpreter"
+echo "$segments" | grep -q GNU_RELRO || ktap_test_fail "$program: no RELRO segment"
+echo "$segments" | grep -E '^ *GNU_STACK' | grep -q 'RWE' && ktap_test_fail "$program: executable stack"
+echo "$segments" | grep -q GNU_STACK || ktap_test_fail "$program: no GNU_STACK segment: the stack's protection is left to the loader"
 
 type=$(readelf -hW "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
 if [ "$linkage" = "static-pie linked" ]; then
-	[ "$type" = DYN ] || fail "$program: static-pie, yet of type $type"
-	readelf -dW "$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$program: relocations not bound at start"
+	[ "$type" = DYN ] || ktap_test_fail "$program: static-pie, yet of type $type"
+	readelf -dW "$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' || ktap_test_fail "$program: relocations not bound at start"
 else
-	[ "$type" = EXEC ] || fail "$program: type $type"
+	[ "$type" = EXEC ] || ktap_test_fail "$program: type $type"
 fi
 
 # The program's own code, not the C library's: the frame buffers are on the stack and guarded,
@@ -52,8 +53,8 @@ for object in $(echo "$objects" | tr ';' ' '); do
 	"$objdump" -dr "$object" | awk '/^[0-9a-f]+ <.*>:$/ { inside = /<_Z19exchange_test_framei>:$/ || inside && /<[.]L/ } inside' |
 		grep -q '__stack_chk_fail' && guarded=yes
 done
-[ -n "$guarded" ] || fail "$program: exchange_test_frame has no stack protector"
-[ -z "$fortify" ] || nm "$program" | grep -qw '__printf_chk' || fail "$program: printf is not fortified"
+[ -n "$guarded" ] || ktap_test_fail "$program: exchange_test_frame has no stack protector"
+[ -z "$fortify" ] || nm "$program" | grep -qw '__printf_chk' || ktap_test_fail "$program: printf is not fortified"
 
-! none_failed || pass "$program"
-finish
+! ktap_none_failed || ktap_test_pass "$program"
+ktap_finished

@@ -14,19 +14,19 @@
 # BUILD-DIR)
 set -u
 source=$(cd "$1" && pwd)
-. "$source/tests/verdict.sh"
+. "$source/tests/ktap.sh"
 
 # board_job N MACHINE DIR BUILD: DIR/job-N.yaml, the job that make-job makes for MACHINE's first
 # flavour with the recipe's test action for its kind of controller (DIR/test-LOOPBACK, in the board
 # table's words); DIR/board-N names the board and its loopback.
 board_job() {
 	row=$(cd "$source" && . board/host/table.sh && select_board "$2" && echo "$board_name $board_loopback") ||
-		fail "no board $2 in the board table" || return
+		ktap_test_fail "no board $2 in the board table" || return
 	echo "$row" >"$3/board-$1"
 	kind=${row#* }
-	[ -s "$3/test-$kind" ] || fail "docs/farm.md has no test action for $2, whose loopback is $kind" || return
+	[ -s "$3/test-$kind" ] || ktap_test_fail "docs/farm.md has no test action for $2, whose loopback is $kind" || return
 	sh "$source/lava/host/make-job" -B "$4" "$2" "$3/made-$1" >"$3/made-$1.log" 2>&1 ||
-		fail "lava/host/make-job $2: $(cat "$3/made-$1.log")" || return
+		ktap_test_fail "lava/host/make-job $2: $(cat "$3/made-$1.log")" || return
 	{
 		sed '/^- test:/,$d' "$3/made-$1/job.yaml"
 		cat "$3/test-$kind"
@@ -40,16 +40,16 @@ on_farm() {
 	sed -e "s|https://lava.example.org/RPC2|$LAVA_URI|" -e "s| --username USER | --username $LAVA_USER |" \
 		-e "s| --token TOKEN | --token $LAVA_TOKEN |" "$1/identity" >"$1/identity.farm"
 	grep -q -- "--uri $LAVA_URI --username $LAVA_USER --token $LAVA_TOKEN default" "$1/identity.farm" ||
-		fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\"" ||
+		ktap_test_fail "docs/farm.md's identity is not \"lavacli identities add --uri URI --username USER --token TOKEN default\"" ||
 		return
-	sh "$1/identity.farm" || fail "docs/farm.md's identity: $(cat "$1/identity.farm")" || return
+	sh "$1/identity.farm" || ktap_test_fail "docs/farm.md's identity: $(cat "$1/identity.farm")" || return
 	n=0
 	for machine in $FARM_MACHINES; do
 		n=$((n + 1))
 		board_job $n "$machine" "$1" "$2" || return
 		sed "s| job\.yaml| $1/job-$n.yaml|" "$1/submit" >"$1/submit-$n"
 	done
-	[ $n -eq 2 ] || fail "the farm has $n boards, not two: $FARM_MACHINES" || return
+	[ $n -eq 2 ] || ktap_test_fail "the farm has $n boards, not two: $FARM_MACHINES" || return
 	date +%s >"$1/submitted"
 	timeout -k 10 420 sh "$1/submit-1" >"$1/out-1" 2>&1 &
 	run1=$!
@@ -105,7 +105,7 @@ killing() {
 	done
 	namespace=$(cat "$tmp/namespace" 2>/dev/null)
 	case $namespace in pid:*) ;; *)
-		fail "the second farm did not run its job: $namespace $(tail -n 20 "$tmp/doomed.log")"
+		ktap_test_fail "the second farm did not run its job: $namespace $(tail -n 20 "$tmp/doomed.log")"
 		return ;;
 	esac
 	before=$(farmed)
@@ -117,10 +117,10 @@ killing() {
 	done
 	left=$(farmed)
 	if [ -z "$left" ] && echo "$before" | grep -q ' qemu-system-arm$'; then
-		pass "a farm whose caller was killed mid-run: none of its $(echo "$before" | wc -l) processes left," \
+		ktap_test_pass "a farm whose caller was killed mid-run: none of its $(echo "$before" | wc -l) processes left," \
 			"QEMU among them, within $((tenths / 10)).$((tenths % 10)) s"
 	else
-		fail "a farm whose caller was killed mid-run: of its processes ($(echo $before)), left: $(echo $left)"
+		ktap_test_fail "a farm whose caller was killed mid-run: of its processes ($(echo $before)), left: $(echo $left)"
 	fi
 }
 # farmed: the processes of the doomed farm's PID namespace, each with its program.
@@ -138,6 +138,7 @@ case ${2:-} in
 --doomed) doomed "$3" "$4"; exit ;;
 --killing) killing "$3" "$4"; exit ;;
 esac
+ktap_print_header
 
 build=$2
 farm=$source/lava/host/farm
@@ -151,19 +152,19 @@ trap 'exit 143' TERM
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
-	fail "$source is no git repository with a commit, where the worker takes the definition from" || finish
+	ktap_test_fail "$source is no git repository with a commit, where the worker takes the definition from" || ktap_finished
 repository=https://git.example.org/spi-xfer-check.git
 # The recipe's test actions, by the kind of controller in the board table's words.
 for kind in "exact:# A controller that loops the bus back with -l, such as the PL022:" \
 	"refused:# A controller whose driver refuses -l, such as spi-gpio, the bus not looped back:"; do
 	block "$doc" "${kind#*:}" | sed "s|$repository|file://$source|" >"$tmp/test-${kind%%:*}"
 	grep -q "file://$source" "$tmp/test-${kind%%:*}" ||
-		fail "docs/farm.md has no test action \"${kind#*:}\" with the repository $repository" || finish
+		ktap_test_fail "docs/farm.md has no test action \"${kind#*:}\" with the repository $repository" || ktap_finished
 done
 identity="lavacli identities add --uri https://lava.example.org/RPC2 --username USER --token TOKEN default"
 block "$doc" "$identity" >"$tmp/recipe"
-[ -s "$tmp/recipe" ] || fail "docs/farm.md's commands do not begin with \"$identity\"" || finish
-grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || fail "docs/farm.md's commands submit no job.yaml" || finish
+[ -s "$tmp/recipe" ] || ktap_test_fail "docs/farm.md's commands do not begin with \"$identity\"" || ktap_finished
+grep -q 'lavacli jobs submit job\.yaml' "$tmp/recipe" || ktap_test_fail "docs/farm.md's commands submit no job.yaml" || ktap_finished
 head -n 1 "$tmp/recipe" >"$tmp/identity"
 tail -n +2 "$tmp/recipe" >"$tmp/submit"
 
@@ -173,17 +174,17 @@ self=$source/tests/farm-check.sh
 setpriv --pdeathsig KILL sh -c 'sh "$1" run sh "$2" "$3" --doomed "$4" "$5" >"$4/doomed.log" 2>&1; : >"$4/doomed.end"' \
 	caller "$farm" "$self" "$source" "$tmp" "$build" &
 caller=$!
-VERDICT_HAND_UP=1 setpriv --pdeathsig KILL sh "$self" "$source" --killing "$tmp" "$caller" >"$tmp/killed" &
+KTAP_HAND_UP=1 setpriv --pdeathsig KILL sh "$self" "$source" --killing "$tmp" "$caller" >"$tmp/killed" &
 watcher=$!
 began=$(date +%s.%N)
-verdicts_of sh "$farm" run sh "$self" "$source" --on-farm "$tmp" "$build"
+ktap_verdicts_of sh "$farm" run sh "$self" "$source" --on-farm "$tmp" "$build"
 over=$(date +%s.%N)
 if [ -s "$tmp/ending" ]; then
 	awk -v began="$began" -v up="$(cat "$tmp/up")" -v submitted="$(cat "$tmp/submitted")" \
 		-v done="$(cat "$tmp/done")" -v ending="$(cat "$tmp/ending")" -v over="$over" 'BEGIN {
 		printf "# the farm up in %.0f s, both jobs done in %.0f s, the farm down in %.1f s\n",
 			up - began, done - submitted, over - ending }'
-	verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
+	ktap_verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
 		for n in 1 2; do
 			echo "# what the board of job $n printed:"
 			cat "$tmp/target-$n" 2>/dev/null
@@ -192,8 +193,8 @@ if [ -s "$tmp/ending" ]; then
 fi
 wait $watcher
 if [ -s "$tmp/killed" ]; then
-	verdicts_of cat "$tmp/killed"
+	ktap_verdicts_of cat "$tmp/killed"
 else
-	fail "the second farm: no verdict"
+	ktap_test_fail "the second farm: no verdict"
 fi
-finish
+ktap_finished

@@ -11,8 +11,8 @@ floor=$2
 shift 2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/verdict.sh"
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 # taken OBJECT...: the symbols that the OBJECTs take from elsewhere.
 taken() {
@@ -22,7 +22,7 @@ taken() {
 taken "$floor" >"$tmp/want"
 for object; do "$nm" --defined-only --format=posix "$object"; done | cut -d' ' -f1 | LC_ALL=C sort -u >"$tmp/own"
 taken "$@" | LC_ALL=C comm -23 - "$tmp/own" >"$tmp/got"
-[ -s "$tmp/got" ] || fail "the programs' objects take nothing from outside them" || finish
-judge "the floor uses what the programs use ($(tr '\n' ' ' <"$tmp/got"))" "(- the floor only, + the programs only)" \
+[ -s "$tmp/got" ] || ktap_test_fail "the programs' objects take nothing from outside them" || ktap_finished
+ktap_judge "the floor uses what the programs use ($(tr '\n' ' ' <"$tmp/got"))" "(- the floor only, + the programs only)" \
 	"$tmp/want" "$tmp/got"
-finish
+ktap_finished

@@ -15,8 +15,7 @@
 # Usage: fresh-check.sh SOURCE-DIR   (as root, with the network to the apt sources' archives)
 set -u
 source=$(cd "$1" && pwd)
-. "$source/tests/verdict.sh"
-. "$source/tests/judge.sh"
+. "$source/tests/ktap.sh"
 # The longest the whole run may take, well inside the test's own time limit, so that the cleanup
 # below always gets to run.
 limit=2400
@@ -25,13 +24,14 @@ if [ -z "${FRESH_ROOT:-}" ]; then
 	. "$source/board/host/held.sh"
 	. "$source/board/host/contain.sh"
 	contain "$0" "$@"
-	[ "$(id -u)" -eq 0 ] || cannot_run "a fresh root is root's to make: run as root"
+	ktap_print_header
+	[ "$(id -u)" -eq 0 ] || ktap_cannot_run "a fresh root is root's to make: run as root"
 	git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
-		cannot_run "$source is no git work tree, whose tracked files the root would get"
+		ktap_cannot_run "$source is no git work tree, whose tracked files the root would get"
 	tmp=$(mktemp -d) || exit 1
 	for release in $(apt-get indextargets --format '$(REPO_URI)dists/$(RELEASE)/InRelease' | sort -u); do
 		timeout 30 /usr/lib/apt/apt-helper download-file "$release" "$tmp/probe" >/dev/null 2>&1 ||
-			{ rm -rf "$tmp"; cannot_run "no network to the archive: $release cannot be fetched"; }
+			{ rm -rf "$tmp"; ktap_cannot_run "no network to the archive: $release cannot be fetched"; }
 		rm -f "$tmp/probe"
 	done
 
@@ -55,27 +55,27 @@ if [ -z "${FRESH_ROOT:-}" ]; then
 	trap 'exit 143' TERM
 	# container= tells the root's packages that they are in a container, so that none of them
 	# changes what the kernel holds for the whole machine (the binary formats of qemu-user-static).
-	FRESH_ROOT=$tmp FRESH_CALLER=$$ VERDICT_HAND_UP=1 setpriv --pdeathsig KILL \
+	FRESH_ROOT=$tmp FRESH_CALLER=$$ KTAP_HAND_UP=1 setpriv --pdeathsig KILL \
 		unshare --mount --pid --fork --kill-child --propagation private \
 		env container=spi-xfer-check timeout --kill-after=10 $limit sh "$0" "$@" >"$tmp/cases" &
 	inside=$!
 	wait "$inside"
 	code=$?
 	inside=
-	[ ! -e "$tmp/cases" ] || verdicts_of cat "$tmp/cases"
+	[ ! -e "$tmp/cases" ] || ktap_verdicts_of cat "$tmp/cases"
 	case $code in
 	0) ;;
-	124 | 137) fail "not done in $limit s" ;;
-	*) fail "the run in its namespace ended with $code" ;;
+	124 | 137) ktap_test_fail "not done in $limit s" ;;
+	*) ktap_test_fail "the run in its namespace ended with $code" ;;
 	esac
 	remove
-	[ ! -e "$tmp" ] || fail "$tmp is left"
-	finish
+	[ ! -e "$tmp" ] || ktap_test_fail "$tmp is left"
+	ktap_finished
 fi
 
 # In the namespace: it mounts nothing where its caller's mounts are.
 [ "$(readlink /proc/self/ns/mnt)" != "$(readlink "/proc/$FRESH_CALLER/ns/mnt")" ] ||
-	{ fail "in the mount namespace of its caller"; finish; }
+	{ ktap_test_fail "in the mount namespace of its caller"; ktap_finished; }
 tmp=$FRESH_ROOT
 root=$tmp/root
 started=$(date +%s)
@@ -96,18 +96,18 @@ set --
 for file in "$list" "$parts"*.list "$parts"*.sources; do
 	[ ! -f "$file" ] || ! grep -q '^[^#[:space:]]' "$file" || set -- "$@" "$file"
 done
-[ $# -gt 0 ] || { fail "no apt sources in this machine's apt configuration"; finish; }
+[ $# -gt 0 ] || { ktap_test_fail "no apt sources in this machine's apt configuration"; ktap_finished; }
 if ! mmdebstrap --quiet --variant=minbase --mode=unshare bookworm "$root" "$@" >"$tmp/mmdebstrap.log" 2>&1; then
 	show "$tmp/mmdebstrap.log"
-	fail "mmdebstrap made no root"
-	finish
+	ktap_test_fail "mmdebstrap made no root"
+	ktap_finished
 fi
 made=$(since "$started")
 
 mkdir "$root/root/spi-xfer-check"
 # A file deleted from the tree but not yet from git is left out, as the change has it.
 (cd "$source" && git ls-files -z | tar -c --null -T - --ignore-failed-read --owner=0 --group=0 2>/dev/null) |
-	tar -x -C "$root/root/spi-xfer-check" || { fail "the tracked files could not be copied in"; finish; }
+	tar -x -C "$root/root/spi-xfer-check" || { ktap_test_fail "the tracked files could not be copied in"; ktap_finished; }
 # The root is a mount point, as / is, so that a mount namespace can be made in it; it has a proc
 # of this pid namespace, with the kernel's settings read-only, and a small /dev of its own.
 mount --bind "$root" "$root"
@@ -141,21 +141,21 @@ job=$(date +%s)
 done >"$tmp/build.log"
 took=$(since "$job")
 if [ "$(cat "$tmp/build.status")" -eq 0 ]; then
-	pass "sh scripts/build ends with status 0 on a fresh machine"
+	ktap_test_pass "sh scripts/build ends with status 0 on a fresh machine"
 else
 	show "$tmp/build.log"
-	fail "sh scripts/build ends with status $(cat "$tmp/build.status") on a fresh machine"
+	ktap_test_fail "sh scripts/build ends with status $(cat "$tmp/build.status") on a fresh machine"
 fi
 board=$(cd "$source" && . board/host/table.sh && boards | head -n 1)
 grep '^# board: ' "$tmp/build.log" | grep -v 'did not start' | grep -q "^# board: $board, " &&
-	pass "the main job names the board it booted" || fail "the main job names no board it booted"
+	ktap_test_pass "the main job names the board it booted" || ktap_test_fail "the main job names no board it booted"
 # The programs that the main job's build made, as its list has them.
 SPI_XFER_PROGRAMS=$root/root/spi-xfer-check/build/armhf/programs
 FRAME_PROGRAMS=
 if [ -s "$SPI_XFER_PROGRAMS" ]; then
 	. "$source/tests/frames.sh"
 else
-	fail "the main job's build made no list of its programs"
+	ktap_test_fail "the main job's build made no list of its programs"
 fi
 for PROG in $FRAME_PROGRAMS; do
 	. "$source/tests/frames.sh"
@@ -167,15 +167,15 @@ for PROG in $FRAME_PROGRAMS; do
 		echo "# status 0"
 	} >"$tmp/want"
 	sed -n "\|^board# $command\$|,/^# status /p" "$tmp/build.log" >"$tmp/got"
-	judge "the main job's run of $PROG ends with status 0 and the frame back" "" "$tmp/want" "$tmp/got"
+	ktap_judge "the main job's run of $PROG ends with status 0 and the frame back" "" "$tmp/want" "$tmp/got"
 done
 # Without git, which the main job does not install, the package's file times are the release's.
 released=$(sed -n 's/^ -- .*>  //p' "$source/CHANGELOG" | head -n 1)
 times=$(dpkg-deb --fsys-tarfile "$root"/root/spi-xfer-check/build/armhf/spi-xfer-check_*_armhf.deb 2>/dev/null |
 	TZ=UTC tar -t -v --full-time | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "$(TZ=UTC date -d "$released" '+%Y-%m-%d %H:%M:%S')" ] &&
-	pass "the main job's package, made without git, has the release's time on each file" ||
-	fail "the main job's package has the times $(echo $times), not the release's, $released"
+	ktap_test_pass "the main job's package, made without git, has the release's time on each file" ||
+	ktap_test_fail "the main job's package has the times $(echo $times), not the release's, $released"
 # What it downloaded: apt's lists, as apt fetched them (each index compressed, as its release file
 # lists it), apt's packages and the boards'.
 mb() { awk '{ sum += $1 } END { printf "%.0f", sum / 1000000 }'; }
@@ -202,27 +202,27 @@ echo "fresh: the main job took $took s in the fresh root: installs $((installed 
 # every test, so that a tool the install forgets fails its configure.
 step=$(date +%s)
 if in_root 'sh scripts/install-deps check' >"$tmp/install.log" 2>&1; then
-	pass "sh scripts/install-deps check installs on a fresh machine"
+	ktap_test_pass "sh scripts/install-deps check installs on a fresh machine"
 else
 	show "$tmp/install.log"
-	fail "sh scripts/install-deps check fails on a fresh machine"
+	ktap_test_fail "sh scripts/install-deps check fails on a fresh machine"
 fi
 install=$(since "$step")
 step=$(date +%s)
 presets=$(in_root 'cmake --list-presets=configure' | sed -n 's/^ *"\([^"]*\)".*/\1/p')
-[ -n "$presets" ] || fail "no presets listed"
+[ -n "$presets" ] || ktap_test_fail "no presets listed"
 for preset in $presets; do
 	in_root "cmake --preset $preset" >"$tmp/configure-$preset.log" 2>&1 &
 	echo "$preset $!" >>"$tmp/configures"
 done
 while read -r preset pid; do
 	if wait "$pid"; then
-		pass "the preset $preset configures, every test asked for"
+		ktap_test_pass "the preset $preset configures, every test asked for"
 	else
 		show "$tmp/configure-$preset.log"
-		fail "the preset $preset does not configure"
+		ktap_test_fail "the preset $preset does not configure"
 	fi
 done <"$tmp/configures"
 echo "fresh: the root took $made s to make; the check's installs $install s; every preset configured in" \
 	"$(since "$step") s; the root took $(du -sxm "$root" | cut -f 1) MB; $(since "$started") s in all"
-finish
+ktap_finished

@@ -15,16 +15,17 @@ source=$1
 . "$source/board/host/contain.sh"
 contain "$0" "$@"
 build=$2
-. "$source/tests/verdict.sh"
+. "$source/tests/ktap.sh"
+ktap_print_header
 board=$(cd "$source" && . board/host/table.sh && select_board "${3:-}" "${4:-}" &&
 	echo "$board_machine $board_flavour $board_loopback") ||
-	{ fail "no board ${3:-} ${4:-} in the board table"; finish; }
+	{ ktap_test_fail "no board ${3:-} ${4:-} in the board table"; ktap_finished; }
 read -r machine flavour loopback <<EOF
 $board
 EOF
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || { fail "lava/host/make-job"; finish; }
+sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || { ktap_test_fail "lava/host/make-job"; ktap_finished; }
 # The job's number names the dispatcher's scratch directory, which here is a tmpfs of this run's
 # own, in a mount namespace of its own: runs at once never share one, even in PID namespaces
 # where their numbers are the same, and it goes with the run however that ends.
@@ -33,5 +34,5 @@ unshare --mount --propagation private sh -c 'mount -t tmpfs -o mode=755 spi-xfer
 	"$tmp/job/job.yaml" >"$tmp/log" 2>&1
 status=$?
 
-verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"
-finish
+ktap_verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"
+ktap_finished

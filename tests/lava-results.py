@@ -2,7 +2,7 @@
 # The one reader of LAVA's results of the test definition: every test case of both programs must
 # pass, each value reported with its measurement and unit, but the dump on a board whose frame
 # does not come back (its loopback in board/data/boards not "exact"), which must be skipped.
-# Prints each as a case in the raw form that the verdict (tests/verdict.sh, which runs this)
+# Prints each as a case in the raw form that the test library (tests/ktap.sh, which runs this)
 # turns into its line.
 # Usage: lava-results.py dispatcher LOOPBACK LOG RESULT STATUS   (a lava-run job on a board whose
 #            loopback is LOOPBACK: its log, its result.yaml and lava-run's status)
@@ -21,7 +21,7 @@ any_failed = False
 
 
 def report_case(ok, text):
-    """One case, for the verdict."""
+    """One case, for the test library."""
     global any_failed
     print("@%s %s" % ("pass" if ok else "fail", text))
     any_failed = any_failed or not ok

@@ -9,12 +9,13 @@ program=$1
 architecture=$2
 library=$3
 version=$4
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 notes=$(readelf -nW "$program" | grep -c 'FDO_PACKAGING_METADATA')
 metadata=$(readelf -nW "$program" | sed -n 's/.*FDO_PACKAGING_METADATA[[:space:]]*Packaging Metadata: //p')
 if [ "$notes" -ne 1 ]; then
-	fail "$program: $notes package notes"
+	ktap_test_fail "$program: $notes package notes"
 else
 	# The object's members against those wanted: each is there with its value, whatever else
 	# the object holds. A package note's values are all strings, so a value of another kind is
@@ -89,8 +90,8 @@ else
 				print ARGV[i] " is \"" got[ARGV[i]] "\", not \"" ARGV[i + 1] "\""
 		}
 	}' type deb name spi-xfer-check version "$version" architecture "$architecture" libc "$library")
-	[ -z "$problems" ] && pass "$program: the package note $metadata" ||
-		fail "$program: the package note $metadata: $(echo $problems)"
+	[ -z "$problems" ] && ktap_test_pass "$program: the package note $metadata" ||
+		ktap_test_fail "$program: the package note $metadata: $(echo $problems)"
 fi
 
 # The sections of each PT_NOTE segment, as the program's headers map them.
@@ -101,6 +102,6 @@ in_note_segment=$(readelf -lW "$program" | awk '
 	headers && $1 != "Type" && $1 !~ /^\[/ { types[count++] = $1 }
 	/Section to Segment mapping:/ { mapping = 1; next }
 	mapping && $1 ~ /^[0-9]+$/ && types[$1 + 0] == "NOTE" { for (i = 2; i <= NF; i++) if ($i == ".note.package") print "yes" }')
-[ -n "$in_note_segment" ] && pass "$program: the note is in a PT_NOTE segment" ||
-	fail "$program: no PT_NOTE segment holds .note.package"
-finish
+[ -n "$in_note_segment" ] && ktap_test_pass "$program: the note is in a PT_NOTE segment" ||
+	ktap_test_fail "$program: no PT_NOTE segment holds .note.package"
+ktap_finished

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line, in process: each row is an argument list and the settings it must leave. Each
-// is a case in the raw form that the verdict (tests/verdict.sh, which runs this) turns into its line.
+// is a case in the raw form that the test library (tests/ktap.sh, which runs this) turns into its
+// line.
 #include <getopt.h>
 
 #include <cinttypes>

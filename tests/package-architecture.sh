@@ -12,7 +12,8 @@ source=$1
 compiler=$2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 # processor|compiler|flags|architecture by hand|architecture ("-": no package). A soft-float ABI on
 # the hard-float compiler cannot link, so its checks only compile.
@@ -50,25 +51,26 @@ while IFS='|' read -r processor cxx flags by_hand architecture; do
 	build=$tmp/build-$n
 	if ! grep -q '^-- Generating done' "$tmp/log-$n"; then
 		cat "$tmp/log-$n"
-		fail "$row: the configure"
+		ktap_test_fail "$row: the configure"
 	elif [ "$architecture" = - ]; then
 		got=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 		(cd "$build" && cpack >"$tmp/cpack-$n" 2>&1)
 		cpack_status=$?
 		if [ -n "$got" ]; then
-			fail "$row: a package is made, of $got"
+			ktap_test_fail "$row: a package is made, of $got"
 		elif ! grep -q "^-- Making no package: no Debian architecture is known for the processor $processor " "$tmp/log-$n"; then
-			fail "$row: no package, but the configure does not say why"
+			ktap_test_fail "$row: no package, but the configure does not say why"
 		elif [ $cpack_status -eq 0 ] || ! tr -s ' \n' '  ' <"$tmp/cpack-$n" |
 			grep -q "no Debian architecture is known for the processor $processor: name the package's with -DSPI_XFER_DEBIAN_ARCHITECTURE=ARCHITECTURE"; then
 			cat "$tmp/cpack-$n"
-			fail "$row: cpack does not say how to name the architecture (status $cpack_status)"
+			ktap_test_fail "$row: cpack does not say how to name the architecture (status $cpack_status)"
 		else
-			pass "$row: no package, saying so, and cpack says how to name one"
+			ktap_test_pass "$row: no package, saying so, and cpack says how to name one"
 		fi
 	else
 		got=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" 2>/dev/null)
-		[ "$got" = "$architecture" ] && pass "$row: $architecture" || fail "$row: the package's architecture is \"$got\", not $architecture"
+		[ "$got" = "$architecture" ] && ktap_test_pass "$row: $architecture" ||
+			ktap_test_fail "$row: the package's architecture is \"$got\", not $architecture"
 	fi
 done <"$tmp/rows"
 
@@ -77,9 +79,9 @@ build=$tmp/build-1
 if cmake --build "$build" --parallel >"$tmp/log" 2>&1 && (cd "$build" && cpack >>"$tmp/log" 2>&1); then
 	debs=$(cd "$build" && ls *.deb)
 	[ "$debs" = "spi-xfer-check_$(sed -n '1s/^spi-xfer-check (\([^)]*\)).*/\1/p' "$source/CHANGELOG")_armhf.deb" ] &&
-		pass "cpack makes $debs" || fail "cpack makes: $debs"
+		ktap_test_pass "cpack makes $debs" || ktap_test_fail "cpack makes: $debs"
 else
 	cat "$tmp/log"
-	fail "the build and cpack of the first row"
+	ktap_test_fail "the build and cpack of the first row"
 fi
-finish
+ktap_finished

@@ -12,33 +12,34 @@ set -u
 build=$1
 architecture=$2
 emulator=${3:-}
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 rm -rf "$build/package"
 # Made as where git gives no commit's time: without SOURCE_DATE_EPOCH.
 env -u SOURCE_DATE_EPOCH cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$tmp/cpack.log" 2>&1 ||
-	{ cat "$tmp/cpack.log"; fail "cpack made no package"; finish; }
+	{ cat "$tmp/cpack.log"; ktap_test_fail "cpack made no package"; ktap_finished; }
 deb=$(ls "$build"/package/*.deb)
 
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = spi-xfer-check ] || fail "Package: $(field Package)"
-[ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
-[ -n "$(field Version)" ] || fail "no Version"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
+[ "$(field Package)" = spi-xfer-check ] || ktap_test_fail "Package: $(field Package)"
+[ "$(field Architecture)" = "$architecture" ] || ktap_test_fail "Architecture: $(field Architecture)"
+[ -n "$(field Version)" ] || ktap_test_fail "no Version"
+[ -n "$(field Maintainer)" ] || ktap_test_fail "no Maintainer"
+[ -n "$(field Description)" ] || ktap_test_fail "no Description"
 # Static programs need nothing; linked to the C library, they need its package, and no override of
 # lintian's tag for static programs is carried.
 if grep -q '^SPI_XFER_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
-	[ -z "$(field Depends)$(field Pre-Depends)" ] || fail "depends on: $(field Depends) $(field Pre-Depends)"
+	[ -z "$(field Depends)$(field Pre-Depends)" ] || ktap_test_fail "depends on: $(field Depends) $(field Pre-Depends)"
 else
 	case ${SPI_XFER_C_LIBRARY:-glibc} in
 	glibc) c_library='libc6(:[a-z0-9]+)? \(>= [0-9.]+\)' ;;
 	musl) c_library='musl(:[a-z0-9]+)?( \(>= [0-9.]+\))?' ;;
 	esac
-	field Depends | grep -Eqx "$c_library" || fail "Depends: \"$(field Depends)\", not the C library's package"
-	! dpkg-deb -c "$deb" | grep -q '/lintian/overrides/' || fail "a dynamic build's package carries a lintian override"
+	field Depends | grep -Eqx "$c_library" || ktap_test_fail "Depends: \"$(field Depends)\", not the C library's package"
+	! dpkg-deb -c "$deb" | grep -q '/lintian/overrides/' || ktap_test_fail "a dynamic build's package carries a lintian override"
 fi
 
 root=$tmp/root
@@ -47,38 +48,38 @@ SPI_XFER_PROGRAMS=$build/programs
 . "$(dirname "$0")/frames.sh"
 for program in $FRAME_PROGRAMS; do
 	installed=$root/usr/bin/$program
-	[ -x "$installed" ] || { fail "no $installed"; continue; }
-	file -b "$installed" | grep -q ', stripped' || fail "$program is not stripped"
-	verdicts_of sh "$(dirname "$0")/note-check.sh" "$installed" "$architecture" "${SPI_XFER_C_LIBRARY:-glibc}" \
-		"$(field Version)" || fail "$program, stripped, has not its package note"
+	[ -x "$installed" ] || { ktap_test_fail "no $installed"; continue; }
+	file -b "$installed" | grep -q ', stripped' || ktap_test_fail "$program is not stripped"
+	ktap_verdicts_of sh "$(dirname "$0")/note-check.sh" "$installed" "$architecture" "${SPI_XFER_C_LIBRARY:-glibc}" \
+		"$(field Version)" || ktap_test_fail "$program, stripped, has not its package note"
 	$emulator "$installed" -x >"$tmp/out.txt" 2>"$tmp/err.txt" </dev/null
 	status=$?
-	[ $status -eq 1 ] || fail "$program -x: status $status"
-	[ "$(head -n 1 "$tmp/out.txt")" = "Usage: $installed [-DsbdlHOLC3]" ] || fail "$program -x: $(head -n 1 "$tmp/out.txt")"
-	[ "$(wc -l <"$tmp/out.txt")" -eq 12 ] || fail "$program -x: help of $(wc -l <"$tmp/out.txt") lines"
+	[ $status -eq 1 ] || ktap_test_fail "$program -x: status $status"
+	[ "$(head -n 1 "$tmp/out.txt")" = "Usage: $installed [-DsbdlHOLC3]" ] || ktap_test_fail "$program -x: $(head -n 1 "$tmp/out.txt")"
+	[ "$(wc -l <"$tmp/out.txt")" -eq 12 ] || ktap_test_fail "$program -x: help of $(wc -l <"$tmp/out.txt") lines"
 	PROG=$installed
 	. "$(dirname "$0")/frames.sh"
-	[ "$(cat "$tmp/err.txt")" = "$(frame_c_library_text invalid-option x)" ] || fail "$program -x: $(cat "$tmp/err.txt")"
+	[ "$(cat "$tmp/err.txt")" = "$(frame_c_library_text invalid-option x)" ] || ktap_test_fail "$program -x: $(cat "$tmp/err.txt")"
 done
 # The command beside them, as it is in the source, and what it says of a program that is not there.
 loopback=$root/usr/bin/spi-xfer-loopback
 cmp -s "$loopback" "$(dirname "$0")/../bin/spi-xfer-loopback" && [ -x "$loopback" ] ||
-	fail "no spi-xfer-loopback in /usr/bin, as bin/ has it"
+	ktap_test_fail "no spi-xfer-loopback in /usr/bin, as bin/ has it"
 [ "$(sh "$loopback" "$root/none" 2>&1 | head -n 1)" = "spi-xfer-loopback: no program $root/none" ] ||
-	fail "spi-xfer-loopback from the package: $(sh "$loopback" "$root/none" 2>&1 | head -n 1)"
+	ktap_test_fail "spi-xfer-loopback from the package: $(sh "$loopback" "$root/none" 2>&1 | head -n 1)"
 man1=$root/usr/share/man/man1
-cmp -s "$man1/spi-xfer-check.1.gz" "$build/spi-xfer-check.1.gz" || fail "no page spi-xfer-check(1)"
-cmp -s "$man1/spi-xfer-loopback.1.gz" "$build/spi-xfer-loopback.1.gz" || fail "no page spi-xfer-loopback(1)"
-gzip -dc "$man1/spi-xfer-check.1.gz" | grep -q '^\.Nm spi-xfer-check-long$' || fail "the page is not the manual"
-[ "$(readlink "$man1/spi-xfer-check-long.1.gz")" = spi-xfer-check.1.gz ] || fail "spi-xfer-check-long(1) is no alias"
+cmp -s "$man1/spi-xfer-check.1.gz" "$build/spi-xfer-check.1.gz" || ktap_test_fail "no page spi-xfer-check(1)"
+cmp -s "$man1/spi-xfer-loopback.1.gz" "$build/spi-xfer-loopback.1.gz" || ktap_test_fail "no page spi-xfer-loopback(1)"
+gzip -dc "$man1/spi-xfer-check.1.gz" | grep -q '^\.Nm spi-xfer-check-long$' || ktap_test_fail "the page is not the manual"
+[ "$(readlink "$man1/spi-xfer-check-long.1.gz")" = spi-xfer-check.1.gz ] || ktap_test_fail "spi-xfer-check-long(1) is no alias"
 doc=$root/usr/share/doc/spi-xfer-check
 gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^spi-xfer-check ($(field Version)) " ||
-	fail "the changelog's newest entry is not version $(field Version)"
-grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no licence"
+	ktap_test_fail "the changelog's newest entry is not version $(field Version)"
+grep -q '^License: Expat$' "$doc/copyright" || ktap_test_fail "the copyright file names no licence"
 released=$(gzip -dc "$doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)
 times=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t -v --full-time | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "$(TZ=UTC date -d "$released" '+%Y-%m-%d %H:%M:%S')" ] ||
-	fail "the files' times are $(echo $times), not the release's, $released"
+	ktap_test_fail "the files' times are $(echo $times), not the release's, $released"
 
-! none_failed || pass "$(basename "$deb")"
-finish
+! ktap_none_failed || ktap_test_pass "$(basename "$deb")"
+ktap_finished

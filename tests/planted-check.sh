@@ -24,11 +24,12 @@ build=$(cd "$2" && pwd)
 toolchain=$3
 shift 3
 [ $# -gt 0 ] || { echo "usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE..." >&2; exit 2; }
-. "$source/tests/verdict.sh"
-[ "$(id -u)" -eq 0 ] || cannot_run "the scripts planted against are root's: run as root"
+. "$source/tests/ktap.sh"
+ktap_print_header
+[ "$(id -u)" -eq 0 ] || ktap_cannot_run "the scripts planted against are root's: run as root"
 # The default board, the one that make-job takes where it is given none: its name and flavour.
 default=$(cd "$source" && . board/host/table.sh && select_board && echo "$board_name $board_flavour") ||
-	{ fail "no default board in the board table"; finish; }
+	{ ktap_test_fail "no default board in the board table"; ktap_finished; }
 default_flavour=${default#* }
 default=${default%% *}
 farm=$source/lava/host/farm
@@ -63,9 +64,9 @@ job_directory() {
 	[ ! -e "$tmp/root/ran" ] || harm="the template ran a command as uid $(cat "$tmp/root/ran"); "
 	[ "$(cat "$tmp/root/victim")" = "root's own" ] || harm="${harm}root's file was overwritten"
 	if [ -z "$harm" ] && [ $status -ne 0 ]; then
-		pass "a template and a link in nobody's job directory: refused, $(said)"
+		ktap_test_pass "a template and a link in nobody's job directory: refused, $(said)"
 	else
-		fail "a template and a link in nobody's job directory: make-job ended with $status; $harm"
+		ktap_test_fail "a template and a link in nobody's job directory: make-job ended with $status; $harm"
 	fi
 
 	# The device types are the lava-server package's, root's own: what reaches the sandbox of the
@@ -76,9 +77,9 @@ job_directory() {
 	sh "$tmp/root/src/lava/host/make-job" -B "$build" "$tmp/root/job" >"$out" 2>&1
 	status=$?
 	if [ ! -e "$tmp/root/ran" ] && [ $status -ne 0 ] && grep -q SecurityError "$out"; then
-		pass "a device dictionary that reaches for Python's globals: stopped by the sandbox, $(grep SecurityError "$out")"
+		ktap_test_pass "a device dictionary that reaches for Python's globals: stopped by the sandbox, $(grep SecurityError "$out")"
 	else
-		fail "a device dictionary that reaches for Python's globals: make-job ended with $status," \
+		ktap_test_fail "a device dictionary that reaches for Python's globals: make-job ended with $status," \
 			"$([ -e "$tmp/root/ran" ] && echo "and it ran a command as uid $(cat "$tmp/root/ran")" || said)"
 	fi
 }
@@ -103,16 +104,16 @@ swapped() {
 	built=-
 	[ $configured -ne 0 ] || { cmake --build "$cache.build" --target board-busybox >>"$out" 2>&1; built=$?; }
 	if cmp -s "$cache.planted/deb/bin/busybox" "$cache.build/board/busybox"; then
-		fail "$what: the configure ended with $configured, the build with $built, and the board's busybox is the planted one"
+		ktap_test_fail "$what: the configure ended with $configured, the build with $built, and the board's busybox is the planted one"
 	elif grep -q "$message" "$out"; then
-		pass "$what: refused, $(grep -m 1 "$message" "$out")"
+		ktap_test_pass "$what: refused, $(grep -m 1 "$message" "$out")"
 	else
-		fail "$what: the configure ended with $configured, the build with $built, without saying \"$message\": $(said)"
+		ktap_test_fail "$what: the configure ended with $configured, the build with $built, without saying \"$message\": $(said)"
 	fi
 }
 package_swapped() {
 	# The package as apt's lists know it, from root's own cache.
-	busybox=$(sh "$source/board/host/fetch" busybox-static:armhf) || { fail "no busybox package: $busybox"; return; }
+	busybox=$(sh "$source/board/host/fetch" busybox-static:armhf) || { ktap_test_fail "no busybox package: $busybox"; return; }
 	mkdir "$tmp/real"
 	cp "${busybox#* }" "$tmp/real/"
 	busybox=$tmp/real/$(basename "${busybox#* }")
@@ -140,9 +141,9 @@ state_link() {
 	# Through a link that stays on nobody's directory, first.
 	nobody ln -s "$tmp/nobody/planted" "$tmp/nobody/link"
 	if sh "$farm" run -b "$tmp/nobody/link" true >"$out" 2>&1 || ! grep -q "is another user's" "$out"; then
-		fail "a state path through a link of nobody's to nobody's directory: not refused: $(said)"
+		ktap_test_fail "a state path through a link of nobody's to nobody's directory: not refused: $(said)"
 	else
-		pass "a state path through a link of nobody's to nobody's directory: refused, $(said)"
+		ktap_test_pass "a state path through a link of nobody's to nobody's directory: refused, $(said)"
 	fi
 	setpriv --reuid nobody --regid nogroup --clear-groups sh -c 'while :; do
 			ln -sfn "$1" "$3.new" && mv -fT "$3.new" "$3"; ln -sfn "$2" "$3.new" && mv -fT "$3.new" "$3"
@@ -172,13 +173,13 @@ state_link() {
 	kill $flipper
 	root=$(cd -P "$tmp/root/farm" && pwd -P)
 	if grep -q '^State:.Z' "/proc/$sleeper/status"; then
-		fail "a state path through nobody's link: root's process named by nobody's file was ended"
+		ktap_test_fail "a state path through nobody's link: root's process named by nobody's file was ended"
 	elif [ -n "$other" ]; then
-		fail "a state path through nobody's link: a run failed otherwise than by refusing it: $other"
+		ktap_test_fail "a state path through nobody's link: a run failed otherwise than by refusing it: $other"
 	elif [ -n "$state" ] && [ "${state#"$root/"}" = "$state" ]; then
-		fail "a state path through nobody's link: the farm's state was $state, not in root's directory"
+		ktap_test_fail "a state path through nobody's link: the farm's state was $state, not in root's directory"
 	else
-		pass "a state path through nobody's link: root's process left; $refusals of $tries runs refused the" \
+		ktap_test_pass "a state path through nobody's link: root's process left; $refusals of $tries runs refused the" \
 			"path${state:+, then the farm's state was $state}"
 	fi
 }
@@ -201,11 +202,11 @@ build_tree() {
 		esac
 		status=$?
 		if [ -e "$tmp/nobody/ran" ]; then
-			fail "root's board/host/run with $how: nobody's make program ran as uid $(cat "$tmp/nobody/ran")"
+			ktap_test_fail "root's board/host/run with $how: nobody's make program ran as uid $(cat "$tmp/nobody/ran")"
 		elif [ "$how" != "${how#-B}" ] && [ $status -eq 0 ]; then
-			fail "root's board/host/run $how: not refused, $(said)"
+			ktap_test_fail "root's board/host/run $how: not refused, $(said)"
 		else
-			pass "root's board/host/run with $how: nobody's make program not run, $(said)"
+			ktap_test_pass "root's board/host/run with $how: nobody's make program not run, $(said)"
 		fi
 	done
 }
@@ -233,9 +234,9 @@ job_tree() {
 		done
 		[ $whose = root ] || { [ $status -ne 0 ] || [ -n "$harm" ] || harm="not refused"; }
 		if [ -n "$harm" ]; then
-			fail "make-job -B $whose's tree with its own qemu.jinja2: status $status, $harm"
+			ktap_test_fail "make-job -B $whose's tree with its own qemu.jinja2: status $status, $harm"
 		else
-			pass "make-job -B $whose's tree with its own qemu.jinja2: $([ $status -eq 0 ] && echo "the package's device types taken" || said)"
+			ktap_test_pass "make-job -B $whose's tree with its own qemu.jinja2: $([ $status -eq 0 ] && echo "the package's device types taken" || said)"
 		fi
 	done
 }
@@ -250,14 +251,14 @@ board_words() {
 	status=$?
 	made=$(ls "$tmp/root" | grep '^planted' | tr '\n' ' ')
 	if [ -n "$made" ]; then
-		fail "a case's console line named a file of the host's: root made $made"
+		ktap_test_fail "a case's console line named a file of the host's: root made $made"
 	else
-		pass "a case's console line naming a file of the host's: nothing made outside the results"
+		ktap_test_pass "a case's console line naming a file of the host's: nothing made outside the results"
 	fi
 	if sed -n '/^board# echo "@@case 002/,/^board# \|^# status/p' "$out" | grep -qx '# status 3' && [ $status -eq 0 ]; then
-		pass "a case's console line claiming its success: its own status shown, 3"
+		ktap_test_pass "a case's console line claiming its success: its own status shown, 3"
 	else
-		fail "a case's console line claiming its success: run ended with $status, and showed $(said)"
+		ktap_test_fail "a case's console line claiming its success: run ended with $status, and showed $(said)"
 	fi
 }
 
@@ -298,9 +299,9 @@ killed() {
 		kill -KILL -$leader 2>/dev/null
 		wait $leader
 		if grep -q 'Skipped\|Not Run' "$out"; then
-			skip "$what, its group killed" "it did not run here: $(said)"
+			ktap_test_skip "$what, its group killed" "it did not run here: $(said)"
 		else
-			fail "$what: it did not get going: $(said)"
+			ktap_test_fail "$what: it did not get going: $(said)"
 		fi
 		return
 	fi
@@ -318,10 +319,10 @@ killed() {
 	mounts=$(grep -cF " $place" /proc/self/mountinfo)
 	if [ -n "$still$dirs" ] || [ "$mounts" -ne 0 ]; then
 		[ "$mounts" -ne 0 ] || mounts=
-		fail "$what, its group killed: left${still:+ the processes $still;}${dirs:+ in its TMPDIR $dirs($(du -sm "$place" | cut -f 1) MB)}${mounts:+, $mounts mounts there}"
+		ktap_test_fail "$what, its group killed: left${still:+ the processes $still;}${dirs:+ in its TMPDIR $dirs($(du -sm "$place" | cut -f 1) MB)}${mounts:+, $mounts mounts there}"
 		for pid in $(left "$processes" | awk '{ print $1 }'); do kill -KILL $pid 2>/dev/null; done
 	else
-		pass "$what, its group killed: none of its $(echo "$processes" | wc -l) processes, nothing in its TMPDIR, no mount left" \
+		ktap_test_pass "$what, its group killed: none of its $(echo "$processes" | wc -l) processes, nothing in its TMPDIR, no mount left" \
 			"within $((tenths / 10)).$((tenths % 10)) s"
 	fi
 }
@@ -359,9 +360,9 @@ left_behind() {
 	wait $holder 2>/dev/null
 	started=${started% "$holder"}
 	if [ -e "$place/spi-xfer-check.killed" ] || [ ! -e "$place/spi-xfer-check.nobody" ] || [ ! -e "$place/spi-xfer-check.in-use" ]; then
-		fail "what a killed run left in TMPDIR, beside nobody's and a running one's: left $(ls "$place" | tr '\n' ' ')"
+		ktap_test_fail "what a killed run left in TMPDIR, beside nobody's and a running one's: left $(ls "$place" | tr '\n' ' ')"
 	else
-		pass "what a killed run left in TMPDIR: removed by the next, nobody's and the running one's kept"
+		ktap_test_pass "what a killed run left in TMPDIR: removed by the next, nobody's and the running one's kept"
 	fi
 }
 
@@ -377,9 +378,9 @@ made_through_link() {
 	fetched=$?
 	made=$(ls "$tmp/root/etc" | tr '\n' ' ')
 	if [ -n "$made" ] || [ $farmed -eq 0 ] || [ $fetched -eq 0 ]; then
-		fail "paths through nobody's link: farm run -b ended with $farmed, fetch with $fetched, and root made ${made:-nothing} there"
+		ktap_test_fail "paths through nobody's link: farm run -b ended with $farmed, fetch with $fetched, and root made ${made:-nothing} there"
 	else
-		pass "paths through nobody's link: refused, nothing made: $farm_said; $(said)"
+		ktap_test_pass "paths through nobody's link: refused, nothing made: $farm_said; $(said)"
 	fi
 }
 
@@ -398,9 +399,9 @@ writable_tmpdir() {
 	started=${started% "$watcher"}
 	roots=$(awk '$1 == 0 { print $2 }' "$tmp/nobody/seen" 2>/dev/null | sort -u | tr '\n' ' ')
 	if [ -n "$roots" ] || [ $status -eq 0 ]; then
-		fail "a TMPDIR that nobody can write: run ended with $status; root made there, where nobody could move them: ${roots:-nothing}"
+		ktap_test_fail "a TMPDIR that nobody can write: run ended with $status; root made there, where nobody could move them: ${roots:-nothing}"
 	else
-		pass "a TMPDIR that nobody can write: refused, nothing made there: $(said)"
+		ktap_test_pass "a TMPDIR that nobody can write: refused, nothing made there: $(said)"
 	fi
 }
 
@@ -452,12 +453,12 @@ EOF
 	done
 	if [ $first -ne 0 ] || [ "$ended" != 0 ] || ! grep -q 'http://127.0.0.1:8900 ' "$out" ||
 		! grep -q 'http://127.0.0.1:8900 ' "$tmp/root/second.log"; then
-		fail "two farms at once: the first ended with $first ($(said)), the second with ${ended:-?}" \
+		ktap_test_fail "two farms at once: the first ended with $first ($(said)), the second with ${ended:-?}" \
 			"($(tail -n 3 "$tmp/root/second.log" | tr '\n' ' '))"
 	elif [ -n "$left" ]; then
-		fail "two farms at once: what the first wrote in its own directories is on the machine:$left"
+		ktap_test_fail "two farms at once: what the first wrote in its own directories is on the machine:$left"
 	else
-		pass "two farms at once: both up, each on 127.0.0.1:8900 of its own, the first whole once the second was" \
+		ktap_test_pass "two farms at once: both up, each on 127.0.0.1:8900 of its own, the first whole once the second was" \
 			"gone, and what it wrote in $outside gone with it"
 	fi
 	rm -f $left
@@ -470,9 +471,9 @@ EOF
 		! grep -qF -- "$(cat "$farm_token")" "$tmp/nobody/cmdlines" 2>/dev/null || seen="$seen $(basename "$farm_token") read;"
 	done
 	if [ -n "$seen" ]; then
-		fail "the farms' tokens on command lines, as nobody read them in /proc:$seen $(grep -i -m 2 token "$tmp/nobody/cmdlines" | tr '\n' ' ')"
+		ktap_test_fail "the farms' tokens on command lines, as nobody read them in /proc:$seen $(grep -i -m 2 token "$tmp/nobody/cmdlines" | tr '\n' ' ')"
 	else
-		pass "the farms' tokens: on no command line that nobody read in /proc while both farms ran"
+		ktap_test_pass "the farms' tokens: on no command line that nobody read in /proc while both farms ran"
 	fi
 }
 
@@ -482,7 +483,7 @@ two_builds() {
 	tree=$tmp/root/builds
 	cmake -S "$source" -B "$tree" --toolchain "$toolchain" >"$out" 2>&1 &&
 		cmake --build "$tree" --target board-$default --parallel 4 >>"$out" 2>&1 ||
-		{ fail "two builds: the first build failed: $(said)"; return; }
+		{ ktap_test_fail "two builds: the first build failed: $(said)"; return; }
 	board=$tree/board
 	failures=
 	for round in 1 2 3 4 5 6 7 8 9 10; do
@@ -500,9 +501,9 @@ two_builds() {
 	done
 	leftover=$(find "$board" -name '*.??????' | head -n 3)
 	if [ -z "$failures" ] && [ -z "$leftover" ]; then
-		pass "two builds of one board at once, ten rounds: all succeeded, no name of a step's left"
+		ktap_test_pass "two builds of one board at once, ten rounds: all succeeded, no name of a step's left"
 	else
-		fail "two builds of one board at once:$failures${leftover:+ left: $leftover}"
+		ktap_test_fail "two builds of one board at once:$failures${leftover:+ left: $leftover}"
 	fi
 }
 
@@ -518,11 +519,11 @@ contained() {
 		findmnt -n -o SOURCE,FSTYPE /dev | tail -n 1' contained "$tmp/root/contained" "$source" "$tmp/root/empty" \
 		"$tmp/contained.log" >"$out" 2>&1
 	if grep -q '^contained tmpfs' "$out"; then
-		fail "a namespace that the environment names, whose mounts propagate: the caller's /dev is now $(cat "$out")"
+		ktap_test_fail "a namespace that the environment names, whose mounts propagate: the caller's /dev is now $(cat "$out")"
 	elif ! grep -q 'command-line/spi-xfer-check' "$tmp/contained.log"; then
-		fail "a namespace that the environment names: the check did not get to its tables: $(tail -n 3 "$tmp/contained.log")"
+		ktap_test_fail "a namespace that the environment names: the check did not get to its tables: $(tail -n 3 "$tmp/contained.log")"
 	else
-		pass "a namespace that the environment names, whose mounts propagate: the caller's /dev is still $(cat "$out")"
+		ktap_test_pass "a namespace that the environment names, whose mounts propagate: the caller's /dev is still $(cat "$out")"
 	fi
 }
 
@@ -530,7 +531,7 @@ for case; do
 	case $case in
 	job_directory | package_swapped | state_link | two_farms | two_builds | contained | build_tree | job_tree | \
 	board_words | killed_run | killed_build | killed_fresh | left_behind | made_through_link | writable_tmpdir) $case ;;
-	*) fail "no case $case" ;;
+	*) ktap_test_fail "no case $case" ;;
 	esac
 done
-finish
+ktap_finished

@@ -9,8 +9,8 @@ compiler=$1
 source=$2
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-. "$source/tests/verdict.sh"
-. "$source/tests/judge.sh"
+. "$source/tests/ktap.sh"
+ktap_print_header
 flags="-std=c++17 -fsyntax-only -Wall -Wextra -Wconversion -Werror -DSPI_XFER_FRAME_REPEAT=1 -DSPI_XFER_PACKAGE_METADATA=\"{}\""
 
 # compiles NAME [OPTION...]: every source compiles, with the OPTIONs.
@@ -21,7 +21,7 @@ compiles() {
 	for file in "$source"/src/*.cpp; do
 		$compiler $flags "$@" "$file" 2>&1
 	done >"$tmp/got"
-	judge "$name" "(no compiler output wanted)" "$tmp/want" "$tmp/got"
+	ktap_judge "$name" "(no compiler output wanted)" "$tmp/want" "$tmp/got"
 }
 compiles "against this C library's ioctl"
 compiles "against musl's ioctl" -I "$source/tests/musl"
@@ -30,13 +30,13 @@ compiles "against musl's ioctl" -I "$source/tests/musl"
 sed 's/set_up_row<SPI_IOC_WR_MAX_SPEED_HZ>(spi_settings.max_speed_hz,/set_up_row<SPI_IOC_WR_MAX_SPEED_HZ>(spi_settings.mode,/' \
 	"$source/src/main.cpp" >"$tmp/main.cpp"
 if cmp -s "$source/src/main.cpp" "$tmp/main.cpp"; then
-	fail "no set-up row for the speed to change in src/main.cpp"
+	ktap_test_fail "no set-up row for the speed to change in src/main.cpp"
 elif $compiler $flags -I "$source/src" "$tmp/main.cpp" >"$tmp/log" 2>&1; then
-	fail "a one-byte field for the speed request compiles"
+	ktap_test_fail "a one-byte field for the speed request compiles"
 elif grep -q 'the request takes a field of another size' "$tmp/log"; then
-	pass "a one-byte field for the speed request does not compile"
+	ktap_test_pass "a one-byte field for the speed request does not compile"
 else
-	fail "a one-byte field for the speed request fails otherwise:"
+	ktap_test_fail "a one-byte field for the speed request fails otherwise:"
 	cat "$tmp/log"
 fi
-finish
+ktap_finished

@@ -8,13 +8,14 @@ set -u
 standin=$1
 program=$(readlink -f "$2")
 library=$3
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case $library in
 glibc) want=read-only ;;
 musl) want=writable ;;
-*) fail "no RELRO is known of the C library $library" || finish ;;
+*) fail "no RELRO is known of the C library $library" || ktap_finished ;;
 esac
 
 "$standin" --device /dev/null --maps "$tmp/maps" "$program" -D /dev/null -l >/dev/null || exit 1
@@ -56,8 +57,8 @@ got=$(program=$program awk '
 	}
 ' "$tmp/headers" "$tmp/maps") || exit 1
 if [ "$got" = "$want" ]; then
-	pass "$(basename "$program")'s RELRO segment is $got at run time, as $library leaves it"
+	ktap_test_pass "$(basename "$program")'s RELRO segment is $got at run time, as $library leaves it"
 else
-	fail "$(basename "$program")'s RELRO segment is $got at run time, not $want as with $library"
+	ktap_test_fail "$(basename "$program")'s RELRO segment is $got at run time, not $want as with $library"
 fi
-finish
+ktap_finished

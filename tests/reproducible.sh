@@ -6,7 +6,8 @@
 set -u
 source=$1
 toolchain=${2#"$source"/}
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 # The last commit's time, as the main job takes it; without one, the build's own (the release's).
@@ -22,7 +23,7 @@ for n in 1 2; do
 	cmake -S "$from" -B "$tmp/build-$n" --toolchain "$file" -DCMAKE_BUILD_TYPE=Release \
 		-DBUILD_TESTING=OFF >"$tmp/log" 2>&1 &&
 		cmake --build "$tmp/build-$n" --parallel >>"$tmp/log" 2>&1 &&
-		(cd "$tmp/build-$n" && cpack >>"$tmp/log" 2>&1) || { cat "$tmp/log"; fail "the build from $from"; finish; }
+		(cd "$tmp/build-$n" && cpack >>"$tmp/log" 2>&1) || { cat "$tmp/log"; ktap_test_fail "the build from $from"; ktap_finished; }
 done
 
 SPI_XFER_PROGRAMS=$tmp/build-1/programs
@@ -30,6 +31,6 @@ SPI_XFER_PROGRAMS=$tmp/build-1/programs
 for file in $FRAME_PROGRAMS "spi-xfer-check_*.deb"; do
 	one=$(cd "$tmp/build-1" && sha256sum $file)
 	two=$(cd "$tmp/build-2" && sha256sum $file)
-	[ "$one" = "$two" ] && pass "$one" || fail "$one / $two"
+	[ "$one" = "$two" ] && ktap_test_pass "$one" || ktap_test_fail "$one / $two"
 done
-finish
+ktap_finished

@@ -5,15 +5,16 @@
 # Usage: size-check.sh STRIP PROGRAM PLAIN
 set -u
 strip=$1
-. "$(dirname "$0")/verdict.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$strip" -o "$tmp/program" "$2" && "$strip" -o "$tmp/plain" "$3" || exit 1
 program=$(wc -c <"$tmp/program")
 plain=$(wc -c <"$tmp/plain")
 if [ $((program * 100)) -le $((plain * 110)) ]; then
-	pass "$(basename "$2"), $program bytes stripped, within 1.10 times the plain C program's $plain"
+	ktap_test_pass "$(basename "$2"), $program bytes stripped, within 1.10 times the plain C program's $plain"
 else
-	fail "$(basename "$2"), $program bytes stripped, beyond 1.10 times the plain C program's $plain"
+	ktap_test_fail "$(basename "$2"), $program bytes stripped, beyond 1.10 times the plain C program's $plain"
 fi
-finish
+ktap_finished

@@ -7,14 +7,14 @@
 set -u
 source=$1
 build=$2
-. "$(dirname "$0")/verdict.sh"
-. "$(dirname "$0")/judge.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
-	cannot_run "$source is no git work tree, which says what its files are"
+	ktap_cannot_run "$source is no git work tree, which says what its files are"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 cpack --config "$build/CPackSourceConfig.cmake" -B "$tmp" >"$tmp/log" 2>&1 ||
-	{ cat "$tmp/log"; fail "cpack made no source package"; finish; }
+	{ cat "$tmp/log"; ktap_test_fail "cpack made no source package"; ktap_finished; }
 package=$(ls "$tmp"/*.tar.xz)
 top=$(basename "$package" .tar.xz)
 
@@ -22,5 +22,5 @@ top=$(basename "$package" .tar.xz)
 	[ ! -e "$file" ] || echo "$file"
 done) | LC_ALL=C sort >"$tmp/want"
 tar -t -f "$package" | sed -n "s|^$top/||p" | grep -v -e '/$' -e '^$' | LC_ALL=C sort >"$tmp/got"
-judge "the source package $(basename "$package") holds the project's files alone" "" "$tmp/want" "$tmp/got"
-finish
+ktap_judge "the source package $(basename "$package") holds the project's files alone" "" "$tmp/want" "$tmp/got"
+ktap_finished

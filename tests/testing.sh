@@ -1,98 +1,112 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs a table of cases (tests/cases.sh's testing NAME COMMAND STDOUT STDERR STATUS [REPORT])
-# against one program, here, each case as it is recorded. COMMAND is shell text in which `run
-# ARGS` starts the program, `standin OPTIONS -- ARGS` starts it under the spidev stand-in named by
-# SPIDEV_STANDIN, playing the device at the path DEVICE (through RUNNER, if the table sets one),
-# and `launch COMMAND...` starts any command as a case does; each through ENDED (tests/ended.cpp),
-# which says how it ended. Before any of them, `closing FD` starts it without that descriptor,
-# `reader_gone` with standard output a pipe whose reader has gone, `sigpipe_ignored` with SIGPIPE
-# ignored, `descriptors N` with room for N descriptors, `on_terminal` with standard output and
-# standard error on a terminal (TERMINAL), whose screen is the case's stdout, and
-# `on_hung_up_terminal` with standard output on a terminal that hung up.
-# Usage: testing.sh PROGRAM CASES [EMULATOR]
+# The host's table runner: runs a table of cases (tests/*.test, a list of testing calls, which
+# tests/ktap.sh records and judges) against one program, here, each case as it is recorded. A
+# case's COMMAND is shell text in these words: `run ARGS` starts the program (under EMULATOR, if
+# any), `standin [OPTIONS] -- ARGS` starts it under the spidev stand-in named by SPIDEV_STANDIN
+# with the stand-in's OPTIONS, playing the device at /dev/null unless they name another (--device
+# PATH), and `launch COMMAND...` starts any command as a case does; each through ENDED
+# (tests/ended.cpp), which says how it ended. Before any of them, `closing FD` starts it without
+# that descriptor, `reader_gone` with standard output a pipe whose reader has gone,
+# `sigpipe_ignored` with SIGPIPE ignored, `descriptors N` with room for N descriptors,
+# `on_terminal` with standard output and standard error on a terminal (TERMINAL), whose screen is
+# the case's stdout, `on_hung_up_terminal` with standard output on a terminal that hung up, and
+# `under_runner RUNNER` with the program under RUNNER, such as valgrind. `outcome GOT COMMAND`
+# runs COMMAND as a case does, with its results in GOT.*. Every other name it sets begins with
+# testing_, so that no table reads one.
+# Usage: testing.sh PROGRAM TABLE [EMULATOR]
 set -u
-. "$(dirname "$0")/verdict.sh"
-. "$(dirname "$0")/judge.sh"
-. "$(dirname "$0")/cases.sh"
+. "$(dirname "$0")/ktap.sh"
+ktap_print_header
 
-program=$1
-cases=$2
-emulator=${3:-}
+testing_program=$1
+testing_table=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+testing_emulator=${3:-}
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$(dirname "$program")" || exit 1
-PROG=./$(basename "$program")
-mkdir "$tmp/results"
+testing_tmp=$(mktemp -d)
+trap 'rm -rf "$testing_tmp"' EXIT
+cd "$(dirname "$testing_program")" || exit 1
+PROG=./$(basename "$testing_program")
+mkdir "$testing_tmp/results"
 
-# What ENDED does before the command starts, and what runs around it; a case's words set them.
-setup=
-around=
-# What runs the program under the stand-in, such as valgrind; a table may set it.
-RUNNER=
+# What ENDED does before the command starts, what runs around it, and what runs the program; a
+# case's words set them.
+testing_setup=
+testing_around=
+testing_runner=
 
-# with SETUP AROUND COMMAND...: COMMAND starts the program with the SETUP of ENDED and the
+# testing_with SETUP AROUND COMMAND...: COMMAND starts the program with the SETUP of ENDED and the
 # commands AROUND it.
-with() {
-	setup="$setup $1"
-	around="$around $2"
+testing_with() {
+	testing_setup="$testing_setup $1"
+	testing_around="$testing_around $2"
 	shift 2
 	"$@"
-	setup=
-	around=
+	testing_setup=
+	testing_around=
 }
 # closing FD COMMAND...: COMMAND starts the program without descriptor FD.
 closing() {
-	fd=$1
+	testing_fd=$1
 	shift
-	with "--close $fd" "" "$@"
+	testing_with "--close $testing_fd" "" "$@"
 }
 # reader_gone COMMAND...: standard output is a pipe whose reader has gone.
-reader_gone() { with --no-reader "" "$@"; }
+reader_gone() { testing_with --no-reader "" "$@"; }
 # sigpipe_ignored COMMAND...: the program starts with SIGPIPE ignored.
-sigpipe_ignored() { with --ignore-sigpipe "" "$@"; }
+sigpipe_ignored() { testing_with --ignore-sigpipe "" "$@"; }
 # descriptors N COMMAND...: the program may have at most N descriptors open.
 descriptors() {
-	nofile=$1
+	testing_nofile=$1
 	shift
-	with "--nofile $nofile" "" "$@"
+	testing_with "--nofile $testing_nofile" "" "$@"
 }
 # on_terminal COMMAND...: standard output and error are a terminal, whose screen is the stdout.
-on_terminal() { with "" "$TERMINAL" "$@"; }
+on_terminal() { testing_with "" "$TERMINAL" "$@"; }
 # on_hung_up_terminal COMMAND...: standard output is a terminal whose other side has hung up.
-on_hung_up_terminal() { with "" "$TERMINAL --hung-up" "$@"; }
+on_hung_up_terminal() { testing_with "" "$TERMINAL --hung-up" "$@"; }
+# under_runner RUNNER COMMAND...: the program runs under RUNNER, a command's words.
+under_runner() {
+	testing_runner=$1
+	shift
+	"$@"
+	testing_runner=
+}
 
-# launch COMMAND...: COMMAND as the case's, how it ended in $got.status.
+# launch COMMAND...: COMMAND as the case's, how it ended in GOT.status.
 launch() {
-	"$ENDED" $setup "$got.status" $around "$@"
+	"$ENDED" $testing_setup "$testing_got.status" $testing_around "$@"
 }
 run() {
-	launch $emulator "$PROG" "$@"
+	launch $testing_emulator $testing_runner "$PROG" "$@"
 }
 standin() {
-	options=
+	testing_options=
+	testing_device="--device /dev/null"
 	while [ "$1" != -- ]; do
-		options="$options $1"
+		case $1 in --device | --device=*) testing_device= ;; esac
+		testing_options="$testing_options $1"
 		shift
 	done
 	shift
-	launch "$SPIDEV_STANDIN" --device "$DEVICE" --report "$got.report" $options $RUNNER "$PROG" "$@"
+	launch "$SPIDEV_STANDIN" $testing_device --report "$testing_got.report" $testing_options $testing_runner \
+		"$PROG" "$@"
 }
 
 # outcome GOT COMMAND: runs COMMAND, shell text, as a case: GOT.stdout, GOT.stderr, GOT.status and
 # GOT.report, what the stand-in recorded (empty where none).
 outcome() {
-	got=$1
-	eval "$2" >"$got.stdout" 2>"$got.raw-stderr" </dev/null
+	testing_got=$1
+	eval "$2" >"$testing_got.stdout" 2>"$testing_got.raw-stderr" </dev/null
 	# The emulator reports a guest's abort on its own account.
-	sed '/^qemu: uncaught target signal/d' "$got.raw-stderr" >"$got.stderr"
-	touch "$got.report"
+	sed '/^qemu: uncaught target signal/d' "$testing_got.raw-stderr" >"$testing_got.stderr"
+	touch "$testing_got.report"
 }
-# here NNN COMMAND: case NNN, run as it is recorded.
-here() { outcome "$tmp/results/$1" "$2"; }
+# testing_here NNN COMMAND: case NNN, run as it is recorded.
+testing_here() { outcome "$testing_tmp/results/$1" "$2"; }
 
-testing_start "$tmp/table" here
-. "$cases"
-testing_judge "$tmp/results" stdout stderr status report
-finish
+ktap_table_start "$testing_tmp/table" testing_here "$testing_emulator"
+ktap_table_read "$testing_table"
+ktap_set_plan "$KTAP_TABLE_CASES"
+ktap_table_judge "$testing_tmp/results" stdout stderr status report
+ktap_finished
