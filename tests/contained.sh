@@ -58,12 +58,8 @@ for table in command-line driver; do
 			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$tmp/log" 2>&1
 		status=$?
 		opens=$(sed -n 's|^/dev/spidev1.1 opened \([0-9]*\) times$|\1|p' "$tmp/log")
-		if [ $status -eq 0 ] && [ "$opens" = 0 ]; then
-			ktap_test_pass "$table/$program, with a file at /dev/spidev1.1 never opened"
-		else
-			ktap_test_fail "$table/$program: status $status, /dev/spidev1.1 opened ${opens:-?} times"
-			grep -v '^ok ' "$tmp/log"
-		fi
+		ktap_judge_text "$table/$program, with a file at /dev/spidev1.1 never opened" \
+			"status 0, opened 0 times" "status $status, opened ${opens:-?} times" || grep -v '^ok ' "$tmp/log"
 	done
 done
 ktap_finished

@@ -245,12 +245,8 @@ scripts() {
 	while IFS='|' read -r case arguments options want status; do
 		got=$(cd "$tmp/run-dir" && STANDIN_OPTIONS=$options PATH=$tmp/bin:$PATH sh "$tmp/script" $arguments 2>"$tmp/stderr")
 		got_status=$?
-		if [ "$got" = "$want" ] && [ $got_status -eq "$status" ]; then
-			ktap_test_pass "$(name "$1")'s script: $case"
-		else
-			ktap_test_fail "$(name "$1")'s script: $case: printed \"$got\", status $got_status"
+		ktap_judge_text "$(name "$1")'s script: $case" "$want (status $status)" "$got (status $got_status)" ||
 			cat "$tmp/stderr"
-		fi
 	done <<EOF
 a looped-back bus|||looped back: the $length-byte frame came back|0
 a bus that gives zeros||--rx 00|not looped back: byte 1: FF sent, 00 came back: all 00, nothing drove MISO|1

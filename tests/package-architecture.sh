@@ -69,8 +69,7 @@ while IFS='|' read -r processor cxx flags by_hand architecture; do
 		fi
 	else
 		got=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" 2>/dev/null)
-		[ "$got" = "$architecture" ] && ktap_test_pass "$row: $architecture" ||
-			ktap_test_fail "$row: the package's architecture is \"$got\", not $architecture"
+		ktap_judge_text "$row: $architecture" "$architecture" "$got"
 	fi
 done <"$tmp/rows"
 

@@ -31,6 +31,6 @@ SPI_XFER_PROGRAMS=$tmp/build-1/programs
 for file in $FRAME_PROGRAMS "spi-xfer-check_*.deb"; do
 	one=$(cd "$tmp/build-1" && sha256sum $file)
 	two=$(cd "$tmp/build-2" && sha256sum $file)
-	[ "$one" = "$two" ] && ktap_test_pass "$one" || ktap_test_fail "$one / $two"
+	ktap_judge_text "$one" "$one" "$two"
 done
 ktap_finished
