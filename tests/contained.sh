@@ -58,8 +58,10 @@ for table in command-line driver; do
 			sh "$source/tests/testing.sh" "$build/$program" "$source/tests/$table.test" >"$tmp/log" 2>&1
 		status=$?
 		opens=$(sed -n 's|^/dev/spidev1.1 opened \([0-9]*\) times$|\1|p' "$tmp/log")
+		# Where it fails, the table's lines but its passing cases, indented as KTAP nests a test's.
 		ktap_judge_text "$table/$program, with a file at /dev/spidev1.1 never opened" \
-			"status 0, opened 0 times" "status $status, opened ${opens:-?} times" || grep -v '^ok ' "$tmp/log"
+			"status 0, opened 0 times" "status $status, opened ${opens:-?} times" ||
+			grep -v '^ok ' "$tmp/log" | sed 's/^/    /'
 	done
 done
 ktap_finished
