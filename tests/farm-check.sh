@@ -183,7 +183,7 @@ if [ -s "$tmp/ending" ]; then
 		-v done="$(cat "$tmp/done")" -v ending="$(cat "$tmp/ending")" -v over="$over" 'BEGIN {
 		printf "# the farm up in %.0f s, both jobs done in %.0f s, the farm down in %.1f s\n",
 			up - began, done - submitted, over - ending }'
-	verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
+	verdicts_of env SPI_XFER_PROGRAMS="$build/programs" /usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
 		for n in 1 2; do
 			echo "# what the board of job $n printed:"
 			cat "$tmp/target-$n" 2>/dev/null
