@@ -144,10 +144,8 @@ farm=$source/lava/host/farm
 doc=$source/docs/farm.md
 tmp=$(mktemp -d) || exit 1
 caller=
-trap 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. "$source/board/host/contain.sh"
+contain_at_end 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code'
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||

@@ -49,10 +49,7 @@ if [ -z "${FRESH_ROOT:-}" ]; then
 			sleep 1
 		done
 	}
-	trap 'code=$?; remove; exit $code' EXIT
-	trap 'exit 129' HUP
-	trap 'exit 130' INT
-	trap 'exit 143' TERM
+	contain_at_end 'code=$?; remove; exit $code'
 	# container= tells the root's packages that they are in a container, so that none of them
 	# changes what the kernel holds for the whole machine (the binary formats of qemu-user-static).
 	FRESH_ROOT=$tmp FRESH_CALLER=$$ VERDICT_HAND_UP=1 setpriv --pdeathsig KILL \

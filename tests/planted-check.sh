@@ -35,10 +35,8 @@ farm=$source/lava/host/farm
 tmp=$(mktemp -d) || exit 1
 # Each process started here that outlives its case, ended at the end by the id that $! gave.
 started=
-trap 'for p in $started; do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. "$source/board/host/contain.sh"
+contain_at_end 'for p in $started; do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"'
 # What nobody plants is in $tmp/nobody, which is nobody's; what is root's in $tmp/root, which
 # nobody can reach but not change.
 chmod 755 "$tmp"
