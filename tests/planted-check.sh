@@ -69,7 +69,7 @@ job_directory() {
 	# The device types are the lava-server package's, root's own: what reaches the sandbox of the
 	# others is the dictionary, here one of a copy of the sources.
 	mkdir "$tmp/root/src"
-	cp -R "$source/board" "$source/lava" "$tmp/root/src/"
+	cp -R "$source/board" "$source/lava" "$source/tests" "$tmp/root/src/"
 	cp "$tmp/qemu.jinja2" "$tmp/root/src/lava/data/board.jinja2"
 	sh "$tmp/root/src/lava/host/make-job" -B "$build" "$tmp/root/job" >"$out" 2>&1
 	status=$?
