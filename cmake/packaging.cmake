@@ -145,17 +145,18 @@ endif()
 ]])
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-time.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check an SPI bus through the Linux spidev driver")
-# The programs by name, as a sentence names them: "A and B", "A, B and C".
+# The programs by name, as a sentence names them ("A and B", "A, B and C"), on a line of their own,
+# which no other program's name makes too long for Debian's descriptions.
 set(program_words ${program_names})
 list(POP_BACK program_words last_program)
 list(JOIN program_words ", " program_words)
 string(REGEX REPLACE "(.+)" "\\1 and " program_words "${program_words}")
-set(CPACK_PACKAGE_DESCRIPTION "${program_words}${last_program} set the SPI mode, word size
-and clock of a spidev device, report what the driver keeps, send one fixed
-test frame full duplex and dump what came back in hexadecimal. With the bus
-looped back the dump shows the frame again. spi-xfer-loopback runs one of
-them and says in one line, and by its exit status, whether the frame came
-back.")
+set(CPACK_PACKAGE_DESCRIPTION "${program_words}${last_program}
+set the SPI mode, word size and clock of a spidev device, report what the
+driver keeps, send one fixed test frame full duplex and dump what came back
+in hexadecimal. With the bus looped back the dump shows the frame again.
+spi-xfer-loopback runs one of them and says in one line, and by its exit
+status, whether the frame came back.")
 if(SPI_XFER_STATIC)
 	string(APPEND CPACK_PACKAGE_DESCRIPTION "
 .
