@@ -70,6 +70,10 @@ if(SPI_XFER_STATIC)
 		set(static_link_tag statically-linked-binary)
 		set(static_link_note "")
 	endif()
+	# An override for each program, one a line.
+	list(TRANSFORM program_names REPLACE "(.+)" "spi-xfer-check: ${static_link_tag} [usr/bin/\\1]"
+		OUTPUT_VARIABLE static_link_overrides)
+	list(JOIN static_link_overrides "\n" static_link_overrides)
 	configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
 	install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
 		RENAME spi-xfer-check COMPONENT debian EXCLUDE_FROM_ALL)
@@ -141,16 +145,23 @@ endif()
 ]])
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-time.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check an SPI bus through the Linux spidev driver")
-set(CPACK_PACKAGE_DESCRIPTION "spi-xfer-check and spi-xfer-check-long set the SPI mode, word size
-and clock of a spidev device, report what the driver keeps, send one fixed
-test frame full duplex and dump what came back in hexadecimal. With the bus
-looped back the dump shows the frame again. spi-xfer-loopback runs either
-and says in one line, and by its exit status, whether the frame came back.")
+# The programs by name, as a sentence names them ("A and B", "A, B and C"), on a line of their own,
+# which no other program's name makes too long for Debian's descriptions.
+set(program_words ${program_names})
+list(POP_BACK program_words last_program)
+list(JOIN program_words ", " program_words)
+string(REGEX REPLACE "(.+)" "\\1 and " program_words "${program_words}")
+set(CPACK_PACKAGE_DESCRIPTION "${program_words}${last_program}
+set the SPI mode, word size and clock of a spidev device, report what the
+driver keeps, send one fixed test frame full duplex and dump what came back
+in hexadecimal. With the bus looped back the dump shows the frame again.
+spi-xfer-loopback runs one of them and says in one line, and by its exit
+status, whether the frame came back.")
 if(SPI_XFER_STATIC)
 	string(APPEND CPACK_PACKAGE_DESCRIPTION "
 .
-Both programs are statically linked, so that either can be copied onto a
-board as a single file.")
+The programs are statically linked, so that each can be copied onto a board
+as a single file.")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

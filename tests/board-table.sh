@@ -4,7 +4,9 @@
 # table's header gives it: in a copy of board/data/boards with a column moved, header and rows,
 # every board's fields are as they were; a row with a field too few or too many, or a header
 # without the key columns, fails, naming the line, rather than shifting the fields after it.
-# Without a machine the board is the default, the table's first.
+# Without a machine the board is the default, the table's first. The build tree that its
+# board_tree gives a preset is where cmake --preset puts it, and a preset with a place of its own is
+# refused.
 # Usage: board-table.sh SOURCE-DIR
 set -u
 source=$(cd "$1" && pwd)
@@ -78,5 +80,25 @@ if select_board nosuch 2>"$tmp/said"; then
 else
 	grep -qx "  $first" "$tmp/said" && ktap_test_pass "a board not in the table: refused, the boards named" ||
 		ktap_test_fail "a board not in the table: $(cat "$tmp/said")"
+fi
+
+# The presets of the project, in a project of nothing else, whose configure is quick.
+mkdir "$tmp/presets"
+cp CMakePresets.json "$tmp/presets/"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(presets NONE)\n' >"$tmp/presets/CMakeLists.txt"
+preset=$(cmake --list-presets=configure | sed -n 's/^ *"\([^"]*\)".*/\1/p' | head -n 1)
+tree=$(cd "$tmp/presets" && board_tree "$preset")
+if ! (cd "$tmp/presets" && cmake --preset "$preset" >"$tmp/said" 2>&1); then
+	ktap_test_fail "the presets in a project of nothing: $(cat "$tmp/said")"
+else
+	[ -n "$tree" ] && [ -e "$tmp/presets/$tree/CMakeCache.txt" ] &&
+		ktap_test_pass "the build tree of the preset $preset: $tree, where cmake --preset puts it" ||
+		ktap_test_fail "the build tree of the preset $preset is \"$tree\", but cmake --preset put it elsewhere: $(tail -n 1 "$tmp/said")"
+fi
+sed "0,/\"name\": \"$preset\",/s||&\n      \"binaryDir\": \"\${sourceDir}/elsewhere\",|" CMakePresets.json >"$tmp/presets/CMakePresets.json"
+if tree=$(cd "$tmp/presets" && board_tree "$preset" 2>"$tmp/said"); then
+	ktap_test_fail "a preset with a binaryDir of its own: its tree taken for $tree"
+else
+	ktap_test_pass "a preset with a binaryDir of its own: refused, \"$(cat "$tmp/said")\""
 fi
 ktap_finished

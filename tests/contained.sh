@@ -15,10 +15,8 @@ unshare $own --mount true 2>/dev/null || ktap_cannot_run "no mount namespace may
 # The scratch directory is made and removed out here: the namespace's mounts end with it, and
 # rmdir, unlike rm -r, never follows into a /dev still mounted there.
 tmp=$(mktemp -d) || exit 1
-trap 'rm -f "$tmp/log"; rmdir "$tmp/dev" "$tmp"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. "$source/board/host/contain.sh"
+contain_at_end 'rm -f "$tmp/log"; rmdir "$tmp/dev" "$tmp"'
 mkdir "$tmp/dev" || exit 1
 
 # What runs in the mount namespace made for it below, and nowhere else: it mounts over /dev only

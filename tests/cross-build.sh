@@ -18,13 +18,9 @@ tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/ktap.sh"
 ktap_print_header
+. "$(dirname "$0")/toolchain.sh"
 
-cat >"$tmp/toolchain.cmake" <<TOOLCHAIN
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR $processor)
-set(CMAKE_C_COMPILER $compilers-gcc)
-set(CMAKE_CXX_COMPILER $compilers-g++)
-TOOLCHAIN
+toolchain_file "$tmp/toolchain.cmake" "$processor" "$compilers-g++" "$compilers-gcc"
 build=$tmp/build
 if cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain.cmake" -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
 	-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DSPI_XFER_ALL_TESTS=ON >"$tmp/log" 2>&1 &&

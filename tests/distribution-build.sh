@@ -4,7 +4,7 @@
 # fortify level in CXXFLAGS, and a compiler that warns of something the project's compilers do
 # not (-Wpadded stands in for a newer compiler's new warning). The warning must not stop the
 # build, the distribution's level must be the one every compile has, testing off must build the
-# two programs alone, and an install into a root file system gives the programs, spi-xfer-loopback
+# programs alone, and an install into a root file system gives the programs, spi-xfer-loopback
 # and their pages, none of Debian's files.
 # Usage: distribution-build.sh SOURCE-DIR COMPILER [TOOLCHAIN-FILE]   (the build's own toolchain
 # file, where it has one, names its compiler)
@@ -40,15 +40,21 @@ case $levels in
 " $compiles -D_FORTIFY_SOURCE=3 ") ktap_test_pass "the distribution's fortify level, and no other, in each of the $compiles compiles" ;;
 *) ktap_test_fail "the fortify levels seen, each with its count, in $compiles compiles: $levels" ;;
 esac
-built=$(cd "$tmp/build" && find . -type f -perm -u+x ! -path '*/CMakeFiles/*' | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
-if [ "$built" = "spi-xfer-check spi-xfer-check-long " ]; then
-	ktap_test_pass "testing off builds the two programs alone"
+# What testing off builds, and what an install gives: the build's programs (its list,
+# tests/frames.sh), and beside them spi-xfer-loopback, each with its page; sorted as find's names.
+SPI_XFER_PROGRAMS=$tmp/build/programs
+. "$(dirname "$0")/frames.sh"
+sorted() { tr ' ' '\n' | grep . | LC_ALL=C sort | tr '\n' ' '; }
+built=$(cd "$tmp/build" && find . -type f -perm -u+x ! -path '*/CMakeFiles/*' | sed 's|^\./||' | sorted)
+if [ "$built" = "$(echo $FRAME_PROGRAMS | sorted)" ]; then
+	ktap_test_pass "testing off builds the programs alone"
 else
 	ktap_test_fail "testing off built: $built"
 fi
 DESTDIR=$tmp/root cmake --install "$tmp/build" --prefix /usr >"$tmp/log" 2>&1 || { cat "$tmp/log"; ktap_test_fail "the install"; }
-installed=$(cd "$tmp/root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
-if [ "$installed" = "usr/bin/spi-xfer-check usr/bin/spi-xfer-check-long usr/bin/spi-xfer-loopback usr/share/man/man1/spi-xfer-check-long.1.gz usr/share/man/man1/spi-xfer-check.1.gz usr/share/man/man1/spi-xfer-loopback.1.gz " ]; then
+installed=$(cd "$tmp/root" && find . ! -type d | sed 's|^\./||' | sorted)
+shipped=$(for name in $FRAME_PROGRAMS spi-xfer-loopback; do echo "usr/bin/$name usr/share/man/man1/$name.1.gz"; done | sorted)
+if [ "$installed" = "$shipped" ]; then
 	ktap_test_pass "an install gives the programs, spi-xfer-loopback and their manual pages alone"
 else
 	ktap_test_fail "an install gives: $installed"

@@ -14,15 +14,11 @@ tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/ktap.sh"
 ktap_print_header
+. "$(dirname "$0")/toolchain.sh"
 
 # The cross build's toolchain file, as an SDK writes one; its programs run under the emulator,
 # which finds their loader in the cross C library's root.
-cat >"$tmp/armhf.cmake" <<TOOLCHAIN
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-TOOLCHAIN
+toolchain_file "$tmp/armhf.cmake" arm arm-linux-gnueabihf-g++ arm-linux-gnueabihf-gcc
 # name|configure option|architecture|emulator
 while IFS='|' read -r name option want emulator; do
 	build=$tmp/$name

@@ -145,10 +145,8 @@ farm=$source/lava/host/farm
 doc=$source/docs/farm.md
 tmp=$(mktemp -d) || exit 1
 caller=
-trap 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. "$source/board/host/contain.sh"
+contain_at_end 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code'
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||
@@ -184,7 +182,7 @@ if [ -s "$tmp/ending" ]; then
 		-v done="$(cat "$tmp/done")" -v ending="$(cat "$tmp/ending")" -v over="$over" 'BEGIN {
 		printf "# the farm up in %.0f s, both jobs done in %.0f s, the farm down in %.1f s\n",
 			up - began, done - submitted, over - ending }'
-	ktap_verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
+	ktap_verdicts_of env SPI_XFER_PROGRAMS="$build/programs" /usr/bin/python3 "$source/tests/lava-results.py" farm "$tmp" "$head" "file://$source" || {
 		for n in 1 2; do
 			echo "# what the board of job $n printed:"
 			cat "$tmp/target-$n" 2>/dev/null

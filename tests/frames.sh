@@ -4,8 +4,9 @@
 # frame given back whole), frame_layout (the dumps of the stand-in's other rows), frame_report, FRAME_FLOOR (the system calls of
 # a complete run), frame_c_library_text (the C library's own words) and what the spidev stand-in
 # records (frame_set_up, frame_message, FRAME_FD, FRAME_DONE, FRAME_ABORTED); and FRAME_PROGRAMS,
-# the build's programs. Sourced by the tables, the board's check, the documents check and the
-# benches; without PROG it gives what is of no one program. Every name it sets begins with FRAME_
+# the build's programs. Sourced by the tables, the board's check and its probes, the documents
+# check, the checks of the package and of an install, the LAVA job's maker and the benches; without
+# PROG it gives what is of no one program. Every name it sets begins with FRAME_
 # (a value) or frame_ (a function, or a value of its own making), so that a reader of a script
 # that sources it knows where such a name comes from. It reads PROG, SPI_XFER_PROGRAMS and
 # SPI_XFER_C_LIBRARY alone, and ends the shell that sources it where the build's list of programs

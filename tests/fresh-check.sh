@@ -49,10 +49,7 @@ if [ -z "${FRESH_ROOT:-}" ]; then
 			sleep 1
 		done
 	}
-	trap 'code=$?; remove; exit $code' EXIT
-	trap 'exit 129' HUP
-	trap 'exit 130' INT
-	trap 'exit 143' TERM
+	contain_at_end 'code=$?; remove; exit $code'
 	# container= tells the root's packages that they are in a container, so that none of them
 	# changes what the kernel holds for the whole machine (the binary formats of qemu-user-static).
 	FRESH_ROOT=$tmp FRESH_CALLER=$$ KTAP_HAND_UP=1 setpriv --pdeathsig KILL \
@@ -130,14 +127,16 @@ ln -s /proc/self/fd/2 "$root/dev/stderr"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 
-# The main job, as the README gives it; the build ends with the first line about a program.
+# The main job, as the README gives it, in the default build tree; the build ends with the first
+# line about a program.
+tree=$(cd "$source" && . board/host/table.sh && board_tree "$board_preset") || { ktap_test_fail "no default build tree"; ktap_finished; }
 job=$(date +%s)
 {
 	in_root 'sh scripts/build' 2>&1
 	echo $? >"$tmp/build.status"
 } | while IFS= read -r line || [ -n "$line" ]; do
 	printf '%s\n' "$line"
-	case $line in "# build/armhf/spi-xfer-check, "*) [ -e "$tmp/built" ] || date +%s >"$tmp/built" ;; esac
+	case $line in "# $tree/"*", "*) [ -e "$tmp/built" ] || date +%s >"$tmp/built" ;; esac
 done >"$tmp/build.log"
 took=$(since "$job")
 if [ "$(cat "$tmp/build.status")" -eq 0 ]; then
@@ -150,7 +149,7 @@ board=$(cd "$source" && . board/host/table.sh && boards | head -n 1)
 grep '^# board: ' "$tmp/build.log" | grep -v 'did not start' | grep -q "^# board: $board, " &&
 	ktap_test_pass "the main job names the board it booted" || ktap_test_fail "the main job names no board it booted"
 # The programs that the main job's build made, as its list has them.
-SPI_XFER_PROGRAMS=$root/root/spi-xfer-check/build/armhf/programs
+SPI_XFER_PROGRAMS=$root/root/spi-xfer-check/$tree/programs
 FRAME_PROGRAMS=
 if [ -s "$SPI_XFER_PROGRAMS" ]; then
 	. "$source/tests/frames.sh"
@@ -171,7 +170,7 @@ for PROG in $FRAME_PROGRAMS; do
 done
 # Without git, which the main job does not install, the package's file times are the release's.
 released=$(sed -n 's/^ -- .*>  //p' "$source/CHANGELOG" | head -n 1)
-times=$(dpkg-deb --fsys-tarfile "$root"/root/spi-xfer-check/build/armhf/spi-xfer-check_*_armhf.deb 2>/dev/null |
+times=$(dpkg-deb --fsys-tarfile "$root/root/spi-xfer-check/$tree"/spi-xfer-check_*_armhf.deb 2>/dev/null |
 	TZ=UTC tar -t -v --full-time | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "$(TZ=UTC date -d "$released" '+%Y-%m-%d %H:%M:%S')" ] &&
 	ktap_test_pass "the main job's package, made without git, has the release's time on each file" ||

@@ -1,11 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs the LAVA test of both programs with LAVA's own dispatcher (lava-run, no server) on the
-# emulated board MACHINE FLAVOUR (by default the board table's first), in the job that
+# Runs the LAVA test of each program of the build with LAVA's own dispatcher (lava-run, no server)
+# on the emulated board MACHINE FLAVOUR (by default the board table's first), in the job that
 # lava/host/make-job makes for it, and fails unless the job completed and every test case of the
-# test definition gave what the board's row wants, for both programs, each value with its
-# measurement and unit (tests/lava-results.py). lava-run ends with 0 whatever the test cases gave: the job's verdict
-# is in result.yaml, the test cases' are the results in its log.
+# test definition gave what the board's row wants, for each program of the build's list, each
+# value with its measurement and unit (tests/lava-results.py). lava-run ends with 0 whatever the
+# test cases gave: the job's verdict is in result.yaml, the test cases' are the results in its log.
 # Usage: lava-check.sh SOURCE-DIR BUILD-DIR [MACHINE FLAVOUR]   (with the board's images made in
 # BUILD-DIR)
 set -u
@@ -34,5 +34,5 @@ unshare --mount --propagation private sh -c 'mount -t tmpfs -o mode=755 spi-xfer
 	"$tmp/job/job.yaml" >"$tmp/log" 2>&1
 status=$?
 
-ktap_verdicts_of /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"
+ktap_verdicts_of env SPI_XFER_PROGRAMS="$build/programs" /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"
 ktap_finished

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The one reader of LAVA's results of the test definition: every test case of both programs must
-# pass, each value reported with its measurement and unit, but the dump on a board whose frame
-# does not come back (its loopback in board/data/boards not "exact"), which must be skipped.
+# The one reader of LAVA's results of the test definition: every test case of each program of the
+# build's list (the file that SPI_XFER_PROGRAMS names, one "NAME COPIES" a line) must pass, each
+# value reported with its measurement and unit, but the dump on a board whose frame does not come
+# back (its loopback in board/data/boards not "exact"), which must be skipped.
 # Prints each as a case in the raw form that the test library (tests/ktap.sh, which runs this)
 # turns into its line.
 # Usage: lava-results.py dispatcher LOOPBACK LOG RESULT STATUS   (a lava-run job on a board whose
@@ -9,12 +10,17 @@
 #        lava-results.py farm DIR HEAD REPOSITORY   (the two jobs of farm-check.sh, each in
 #            DIR/board-N, the board and its loopback, DIR/status-N, DIR/out-N, DIR/where-N; the
 #            definitions from REPOSITORY at HEAD)
+import os
 import re
 import sys
 
 import yaml
 
-SUITES = ["0_spi-xfer-check", "1_spi-xfer-check-long"]
+if "SPI_XFER_PROGRAMS" not in os.environ:
+    sys.exit("lava-results.py: SPI_XFER_PROGRAMS names no build's list of programs")
+# A suite for each program, as LAVA names a job's definitions: by their place and name.
+with open(os.environ["SPI_XFER_PROGRAMS"]) as programs:
+    SUITES = ["%d_%s" % (n, line.split()[0]) for n, line in enumerate(programs)]
 CASES = ["exit-status", "spi-mode", "bits-per-word", "max-speed-hz", "dump"]
 UNITS = {"spi-mode": "mode", "bits-per-word": "bits", "max-speed-hz": "Hz"}
 any_failed = False

@@ -14,9 +14,9 @@ tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/ktap.sh"
 ktap_print_header
+. "$(dirname "$0")/toolchain.sh"
 
-# processor|compiler|flags|architecture by hand|architecture ("-": no package). A soft-float ABI on
-# the hard-float compiler cannot link, so its checks only compile.
+# processor|compiler|flags|architecture by hand|architecture ("-": no package).
 cat >"$tmp/rows" <<EOF
 arm|arm-linux-gnueabihf-g++|||armhf
 armv7-a|arm-linux-gnueabihf-g++|||armhf
@@ -33,12 +33,7 @@ EOF
 n=0
 while IFS='|' read -r processor cxx flags by_hand architecture; do
 	n=$((n + 1))
-	{
-		echo "set(CMAKE_SYSTEM_NAME Linux)"
-		echo "set(CMAKE_SYSTEM_PROCESSOR $processor)"
-		echo "set(CMAKE_CXX_COMPILER $cxx)"
-		[ -z "$flags" ] || printf 'set(CMAKE_CXX_FLAGS_INIT "%s")\nset(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)\n' "$flags"
-	} >"$tmp/toolchain-$n.cmake"
+	toolchain_file "$tmp/toolchain-$n.cmake" "$processor" "$cxx" "" "$flags"
 	cmake -S "$source" -B "$tmp/build-$n" -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain-$n.cmake" -DBUILD_TESTING=OFF \
 		${by_hand:+-DSPI_XFER_DEBIAN_ARCHITECTURE=$by_hand} >"$tmp/log-$n" 2>&1 &
 done <"$tmp/rows"

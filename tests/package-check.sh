@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Makes the Debian package of a build into BUILD-DIR/package, checks its fields (a dynamic build's
 # depends on its C library's package, a static one's on nothing), unpacks it into a scratch root,
-# checks that the installed programs, stripped, keep their package note, that spi-xfer-loopback is
-# there as it is in bin/ with its page, and runs the programs' help from there (under the target's
-# emulator, if any), whose diagnostic is its C library's (SPI_XFER_C_LIBRARY, as tests/frames.sh
-# reads it).
+# checks that each installed program of the build's list, stripped, keeps its package note and has
+# its page, that spi-xfer-loopback is there as it is in bin/ with its page, and runs each program's
+# help from there (under the target's emulator, if any), whose diagnostic is its C library's
+# (SPI_XFER_C_LIBRARY, as tests/frames.sh reads it).
 # The package stays for lintian-check.sh.
 # Usage: package-check.sh BUILD-DIR ARCHITECTURE [EMULATOR]
 set -u
@@ -55,11 +55,14 @@ for program in $FRAME_PROGRAMS; do
 	$emulator "$installed" -x >"$tmp/out.txt" 2>"$tmp/err.txt" </dev/null
 	status=$?
 	[ $status -eq 1 ] || ktap_test_fail "$program -x: status $status"
-	[ "$(head -n 1 "$tmp/out.txt")" = "Usage: $installed [-DsbdlHOLC3]" ] || ktap_test_fail "$program -x: $(head -n 1 "$tmp/out.txt")"
-	[ "$(wc -l <"$tmp/out.txt")" -eq 12 ] || ktap_test_fail "$program -x: help of $(wc -l <"$tmp/out.txt") lines"
 	PROG=$installed
 	. "$(dirname "$0")/frames.sh"
+	printf '%s' "$FRAME_HELP" | cmp -s - "$tmp/out.txt" || ktap_test_fail "$program -x: the help is not the program's: $(head -n 1 "$tmp/out.txt")"
 	[ "$(cat "$tmp/err.txt")" = "$(frame_c_library_text invalid-option x)" ] || ktap_test_fail "$program -x: $(cat "$tmp/err.txt")"
+	# One page for them all: the first's, which names each, and a link to it for each other.
+	[ "$program" = spi-xfer-check ] || [ "$(readlink "$root/usr/share/man/man1/$program.1.gz")" = spi-xfer-check.1.gz ] ||
+		ktap_test_fail "$program(1) is no alias of spi-xfer-check(1)"
+	gzip -dc "$root/usr/share/man/man1/spi-xfer-check.1.gz" | grep -qxF ".Nm $program" || ktap_test_fail "the page does not name $program"
 done
 # The command beside them, as it is in the source, and what it says of a program that is not there.
 loopback=$root/usr/bin/spi-xfer-loopback
@@ -70,8 +73,6 @@ cmp -s "$loopback" "$(dirname "$0")/../bin/spi-xfer-loopback" && [ -x "$loopback
 man1=$root/usr/share/man/man1
 cmp -s "$man1/spi-xfer-check.1.gz" "$build/spi-xfer-check.1.gz" || ktap_test_fail "no page spi-xfer-check(1)"
 cmp -s "$man1/spi-xfer-loopback.1.gz" "$build/spi-xfer-loopback.1.gz" || ktap_test_fail "no page spi-xfer-loopback(1)"
-gzip -dc "$man1/spi-xfer-check.1.gz" | grep -q '^\.Nm spi-xfer-check-long$' || ktap_test_fail "the page is not the manual"
-[ "$(readlink "$man1/spi-xfer-check-long.1.gz")" = spi-xfer-check.1.gz ] || ktap_test_fail "spi-xfer-check-long(1) is no alias"
 doc=$root/usr/share/doc/spi-xfer-check
 gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^spi-xfer-check ($(field Version)) " ||
 	ktap_test_fail "the changelog's newest entry is not version $(field Version)"

@@ -36,10 +36,8 @@ farm=$source/lava/host/farm
 tmp=$(mktemp -d) || exit 1
 # Each process started here that outlives its case, ended at the end by the id that $! gave.
 started=
-trap 'for p in $started; do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. "$source/board/host/contain.sh"
+contain_at_end 'for p in $started; do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"'
 # What nobody plants is in $tmp/nobody, which is nobody's; what is root's in $tmp/root, which
 # nobody can reach but not change.
 chmod 755 "$tmp"
@@ -72,7 +70,7 @@ job_directory() {
 	# The device types are the lava-server package's, root's own: what reaches the sandbox of the
 	# others is the dictionary, here one of a copy of the sources.
 	mkdir "$tmp/root/src"
-	cp -R "$source/board" "$source/lava" "$tmp/root/src/"
+	cp -R "$source/board" "$source/lava" "$source/tests" "$tmp/root/src/"
 	cp "$tmp/qemu.jinja2" "$tmp/root/src/lava/data/board.jinja2"
 	sh "$tmp/root/src/lava/host/make-job" -B "$build" "$tmp/root/job" >"$out" 2>&1
 	status=$?
@@ -186,15 +184,16 @@ state_link() {
 
 # The build tree that root's board scripts build in: by default the source tree's own, whatever
 # the working directory; with -B, one that no other user can change. nobody's tree, whose cache
-# names a make program of nobody's, first as build/armhf of the working directory, then with -B.
+# names a make program of nobody's, first as the default tree's place in the working directory,
+# then with -B.
 build_tree() {
-	tree=$tmp/nobody/x/build/armhf
+	tree=$tmp/nobody/x/$(cd "$source" && . board/host/table.sh && board_tree "$board_preset")
 	nobody mkdir -p "$tree"
 	nobody sh -c 'printf "#!/bin/sh\nid -u >%s/ran\n" "$1" >"$1/make" && chmod 755 "$1/make"' make "$tmp/nobody"
 	printf 'CMAKE_PROJECT_NAME:STATIC=x\nCMAKE_GENERATOR:INTERNAL=Unix Makefiles\nCMAKE_MAKE_PROGRAM:FILEPATH=%s\nCMAKE_HOME_DIRECTORY:INTERNAL=%s\nCMAKE_CACHEFILE_DIR:INTERNAL=%s\n' \
 		"$tmp/nobody/make" "$tmp/nobody/x" "$tree" >"$tmp/cache"
 	nobody cp "$tmp/cache" "$tree/CMakeCache.txt"
-	for how in "the working directory's build/armhf" "-B nobody's tree"; do
+	for how in "the working directory's ${tree#"$tmp/nobody/x/"}" "-B nobody's tree"; do
 		rm -f "$tmp/nobody/ran"
 		case $how in
 		-B*) sh "$source/board/host/run" -B "$tree" true >"$out" 2>&1 ;;
@@ -329,7 +328,7 @@ killed() {
 killed_run() {
 	killed "board/host/run" qemu_runs 600 sh "$source/board/host/run" -B "$build" 'sleep 600'
 }
-# scripts/build from a copy of the tracked files, which it builds in its own build/armhf.
+# scripts/build from a copy of the tracked files, which it builds in its own default build tree.
 killed_build() {
 	mkdir "$tmp/root/copy"
 	(cd "$source" && git ls-files -z | tar -c --null -T - --ignore-failed-read 2>/dev/null) | tar -x -C "$tmp/root/copy"

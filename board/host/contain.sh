@@ -2,7 +2,8 @@
 # The one bound on what root's scripts start, in the farm's shape (lava/host/farm). Sourced, after
 # board/host/held.sh, by the scripts that boot a board or make its images or a large tree:
 # board/host/boot, run, check, compatibility and image, the benches that boot, scripts/build and
-# scripts/check, and the tests that boot or make a fresh root.
+# scripts/check, and the tests that boot or make a fresh root; contain_at_end, by the tests that
+# remove or end what they made themselves.
 #
 # contain "$0" "$@", first: runs the script again, as the child of the first process of a PID
 # namespace of its own (with its own /proc, in a mount namespace whose mounts reach no other), with
@@ -43,6 +44,16 @@ contain() {
 # contained: true in the script's own run in the namespace that contain made for it.
 contained() {
 	[ "${SPI_CONTAINED:-}" = "$(readlink /proc/self/ns/pid)" ]
+}
+
+# contain_at_end COMMANDS: COMMANDS run as the script ends, however it does: at its end, or by HUP,
+# INT or TERM, which end it through exit, with the status of a shell that such a signal ended (sh
+# runs no EXIT trap where a signal ends it). For what a script removes or ends itself.
+contain_at_end() {
+	trap "$1" EXIT
+	trap 'exit 129' HUP
+	trap 'exit 130' INT
+	trap 'exit 143' TERM
 }
 
 # The namespace's first process: contain PLACE SCRIPT ARGUMENT...

@@ -6,6 +6,9 @@
 # a column added or moved changes no reader. Every name this file sets starts with board_: the
 # selected board's field COLUMN is board_COLUMN, and board_build is the build tree.
 BOARD_TABLE=board/data/boards
+# The preset whose build tree is the default of every script that takes one: the one that
+# scripts/build makes. A script of another preset's tree names that one here before build_tree.
+board_preset=armhf
 
 # board_rows [MACHINE [FLAVOUR]]: the first row of MACHINE (of FLAVOUR where it is given), without
 # a MACHINE the default board's, the table's first; "-" for MACHINE: every row. A row is
@@ -97,11 +100,24 @@ make_board() {
 	board_made_log=$(cmake --build "$1" --target "board-$board_name" 2>&1) || { echo "$board_made_log" >&2; return 1; }
 }
 
+# board_tree PRESET: the build tree of PRESET, from the top directory, where CMakePresets.json
+# places every preset's: its one binaryDir, "${sourceDir}/build/${presetName}", is read here, so
+# that the two cannot disagree. Fails, saying so, where it has no such one place for them all.
+board_tree() {
+	board_tree_place=$(sed -n 's|^[[:space:]]*"binaryDir":[[:space:]]*"\${sourceDir}/\(.*\)\${presetName}",\{0,1\}[[:space:]]*$|\1@|p' \
+		CMakePresets.json 2>/dev/null)
+	if [ -z "$board_tree_place" ] || [ "$(grep -c '"binaryDir"' CMakePresets.json)" -ne 1 ]; then
+		echo "${0##*/}: CMakePresets.json has no one binaryDir, of \${sourceDir} and \${presetName}, for every preset" >&2
+		return 1
+	fi
+	echo "${board_tree_place%@}$1"
+}
+
 # build_tree [-B BUILD-DIR ...]: sets board_build, the build tree whose programs and board images a
 # script uses, and whose build system it runs: BUILD-DIR by its physical path, which must be one
 # that no other user can change (board/host/held.sh, sourced before), or by default the source
-# tree's own build/armhf, wherever the caller is (the tree two levels above the script, which all
-# that call this are). True when -B was given, so that the caller shifts those two words.
+# tree's own tree of board_preset, wherever the caller is (the tree two levels above the script,
+# which all that call this are). True when -B was given, so that the caller shifts those two words.
 build_tree() {
 	if [ "${1:-}" = -B ]; then
 		board_build=$(held "${2:?-B needs a build directory}") || {
@@ -110,6 +126,7 @@ build_tree() {
 		}
 		return 0
 	fi
-	board_build=$(cd "$(dirname "$0")/../.." && pwd -P)/build/armhf
+	board_build=$(cd "$(dirname "$0")/../.." && board_build=$(board_tree "$board_preset") &&
+		echo "$(pwd -P)/$board_build") || exit 1
 	return 1
 }
