@@ -56,13 +56,16 @@ text                 |glibc                                          |musl
 0                    |Success                                        |No error information
 ENOENT               |No such file or directory                      |No such file or directory
 EIO                  |Input/output error                             |I/O error
+ENXIO                |No such device or address                      |No such device or address
 EBADF                |Bad file descriptor                            |Bad file descriptor
+EACCES               |Permission denied                              |Permission denied
 EBUSY                |Device or resource busy                        |Resource busy
 ENODEV               |No such device                                 |No such device
 EINVAL               |Invalid argument                               |Invalid argument
 ENOTTY               |Inappropriate ioctl for device                 |Not a tty
 ENOSPC               |No space left on device                        |No space left on device
 EPIPE                |Broken pipe                                    |Broken pipe
+ESHUTDOWN            |Cannot send after transport endpoint shutdown  |Cannot send after socket shutdown
 ETIMEDOUT            |Connection timed out                           |Operation timed out
 524                  |Unknown error 524                              |No error information
 invalid-option       |%p: invalid option -- '%1'                     |%p: unrecognized option: %1

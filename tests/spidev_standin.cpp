@@ -30,17 +30,6 @@
 
 namespace {
 
-struct errno_name {
-	const char *name;
-	int value;
-};
-
-constexpr errno_name errno_names[] = {
-	{"EINVAL", EINVAL},       {"EIO", EIO},       {"EBUSY", EBUSY},   {"ENODEV", ENODEV},
-	{"ETIMEDOUT", ETIMEDOUT}, {"EPERM", EPERM},   {"EFAULT", EFAULT}, {"ENOMEM", ENOMEM},
-	{"EAGAIN", EAGAIN},       {"ENOTTY", ENOTTY},
-};
-
 [[noreturn]] void usage()
 {
 	std::fputs("usage: spidev-standin --device PATH [--absent] [--report FILE] [--syscalls FILE]\n"
@@ -84,11 +73,12 @@ int to_request(const char *text, const char *&what)
 	return static_cast<int>(to_long(std::string(text, static_cast<std::size_t>(colon - text)).c_str()));
 }
 
+// An error by its name, as the C library names it (EINVAL, ENOENT, ...), or its number.
 int to_errno(const char *text)
 {
-	for (const errno_name &e : errno_names)
-		if (std::strcmp(e.name, text) == 0)
-			return e.value;
+	for (int number = 1; number < 4096; ++number)
+		if (const char *name = strerrorname_np(number); name && std::strcmp(name, text) == 0)
+			return number;
 	return static_cast<int>(to_long(text));
 }
 
