@@ -18,7 +18,7 @@ machine=$3
 flavour=$4
 . "$source/tests/ktap.sh"
 ktap_print_header
-PROG=spi-xfer-check
+KTAP_PROG=spi-xfer-check
 SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
 tmp=$(mktemp -d) || exit 1

@@ -19,7 +19,7 @@ trap 'rm -rf "$tmp"' EXIT
 . "$source/tests/ktap.sh"
 ktap_print_header
 . "$source/tests/documents.sh"
-unset PROG
+unset KTAP_PROG
 SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
 library=${SPI_XFER_C_LIBRARY:-glibc}
@@ -234,8 +234,8 @@ parser_says() {
 	by_name -D /dev/null "$parser_argument" 2>&1 >/dev/null | head -n 1
 }
 holder_diagnostic() {
-	diagnostic_value=$(PROG=spi-xfer-check SPI_XFER_C_LIBRARY=$1 frame_c_library_text "$2" "$3") || return
-	diagnostic_own=$(PROG=spi-xfer-check frame_c_library_text "$2" "$3")
+	diagnostic_value=$(KTAP_PROG=spi-xfer-check SPI_XFER_C_LIBRARY=$1 frame_c_library_text "$2" "$3") || return
+	diagnostic_own=$(KTAP_PROG=spi-xfer-check frame_c_library_text "$2" "$3")
 	diagnostic_said=$(parser_says "$2" "$3")
 	if [ "$diagnostic_said" != "$diagnostic_own" ]; then
 		echo "the program's parser says \"$diagnostic_said\", the texts table \"$diagnostic_own\"" >&2
@@ -250,7 +250,7 @@ holder_diagnostic() {
 # which has none.
 (
 	SPIDEV_STANDIN=$standin
-	PROG=$program
+	KTAP_PROG=$program
 	ktap_table_start "$tmp/table"
 	ktap_table_read "$source/tests/loopback.test"
 	for status in "$tmp"/table/want/*.status; do

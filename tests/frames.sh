@@ -1,16 +1,17 @@
 # SPDX-License-Identifier: MIT
-# What the tables expect of the program named by PROG, all made from the frame's bytes: FRAME_HELP
-# (the usage line and help), FRAME_TX (the bytes sent), FRAME_LEN, FRAME_LOOPED (the dump of the
-# frame given back whole), frame_layout (the dumps of the stand-in's other rows), frame_report, FRAME_FLOOR (the system calls of
-# a complete run), frame_c_library_text (the C library's own words) and what the spidev stand-in
-# records (frame_set_up, frame_message, FRAME_FD, FRAME_DONE, FRAME_ABORTED); and FRAME_PROGRAMS,
-# the build's programs. Sourced by the tables, the board's check and its probes, the documents
-# check, the checks of the package and of an install, the LAVA job's maker and the benches; without
-# PROG it gives what is of no one program. Every name it sets begins with FRAME_
-# (a value) or frame_ (a function, or a value of its own making), so that a reader of a script
-# that sources it knows where such a name comes from. It reads PROG, SPI_XFER_PROGRAMS and
-# SPI_XFER_C_LIBRARY alone, and ends the shell that sources it where the build's list of programs
-# cannot be read or PROG is none of them.
+# What the tables expect of the program named by KTAP_PROG (the program under test, as the test
+# library, tests/ktap.sh, names it), all made from the frame's bytes: FRAME_HELP (the usage line and
+# help), FRAME_TX (the bytes sent), FRAME_LEN, FRAME_LOOPED (the dump of the frame given back
+# whole), frame_layout (the dumps of the stand-in's other rows), frame_report, FRAME_FLOOR (the
+# system calls of a complete run), frame_c_library_text (the C library's own words) and what the
+# spidev stand-in records (frame_set_up, frame_message, FRAME_FD, FRAME_DONE, FRAME_ABORTED); and
+# FRAME_PROGRAMS, the build's programs. Sourced by the tables, the board's check and its probes, the
+# documents check, the checks of the package and of an install, the LAVA job's maker and the
+# benches; without KTAP_PROG it gives what is of no one program. Every name it sets begins with
+# FRAME_ (a value) or frame_ (a function, or a value of its own making), so that a reader of a
+# script that sources it knows where such a name comes from. It reads KTAP_PROG, SPI_XFER_PROGRAMS
+# and SPI_XFER_C_LIBRARY alone, and ends the shell that sources it where the build's list of
+# programs cannot be read or KTAP_PROG is none of them.
 
 # The build's programs, FRAME_PROGRAMS, one a line, from its list of them: the file that
 # SPI_XFER_PROGRAMS names, BUILD-DIR/programs, one "NAME COPIES" a line, which the build makes.
@@ -97,7 +98,7 @@ frame_c_library_texts() {
 # frame_c_library_text NAME [OPTION [POSSIBILITY...]]: the row NAME in the C library's column,
 # with the program and the option put in.
 frame_c_library_text() {
-	frame_c_library_texts "${SPI_XFER_C_LIBRARY:-glibc}" | awk -F '\t' -v name="$1" -v prog="${PROG:-}" \
+	frame_c_library_texts "${SPI_XFER_C_LIBRARY:-glibc}" | awk -F '\t' -v name="$1" -v prog="${KTAP_PROG:-}" \
 		-v option="${2:-}" -v words="$*" '
 		$1 != name { next }
 		{
@@ -135,10 +136,10 @@ frame_message() {
 	printf 'tx %s\nrx before zeroed, buffers separate\n' "$FRAME_TX"
 }
 
-# What follows is of one program: without PROG, the rest is all.
-[ -n "${PROG:-}" ] || return 0
+# What follows is of one program: without KTAP_PROG, the rest is all.
+[ -n "${KTAP_PROG:-}" ] || return 0
 
-FRAME_HELP="Usage: $PROG [-DsbdlHOLC3]
+FRAME_HELP="Usage: $KTAP_PROG [-DsbdlHOLC3]
   -D --device   device to use (default /dev/spidev1.1)
   -s --speed    max speed (Hz)
   -d --delay    delay (usec)
@@ -152,10 +153,10 @@ FRAME_HELP="Usage: $PROG [-DsbdlHOLC3]
 
 "
 
-# The copies of the base frame that PROG sends, as the build's list has them.
-frame_copies=$(awk -v name="${PROG##*/}" '$1 == name { print $2 }' "$SPI_XFER_PROGRAMS")
+# The copies of the base frame that KTAP_PROG sends, as the build's list has them.
+frame_copies=$(awk -v name="${KTAP_PROG##*/}" '$1 == name { print $2 }' "$SPI_XFER_PROGRAMS")
 if [ -z "$frame_copies" ]; then
-	echo "frames.sh: ${PROG##*/} is no program of $SPI_XFER_PROGRAMS" >&2
+	echo "frames.sh: ${KTAP_PROG##*/} is no program of $SPI_XFER_PROGRAMS" >&2
 	exit 1
 fi
 frame_base="FF FF FF FF FF FF 40 00 00 00 00 95 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF DE AD BE EF BA AD F0 0D"

@@ -156,9 +156,9 @@ if [ -s "$SPI_XFER_PROGRAMS" ]; then
 else
 	ktap_test_fail "the main job's build made no list of its programs"
 fi
-for PROG in $FRAME_PROGRAMS; do
+for KTAP_PROG in $FRAME_PROGRAMS; do
 	. "$source/tests/frames.sh"
-	command="$PROG -D /dev/spidev0.0 -l"
+	command="$KTAP_PROG -D /dev/spidev0.0 -l"
 	{
 		echo "board# $command"
 		frame_report 32 8 500000
@@ -166,7 +166,7 @@ for PROG in $FRAME_PROGRAMS; do
 		echo "# status 0"
 	} >"$tmp/want"
 	sed -n "\|^board# $command\$|,/^# status /p" "$tmp/build.log" >"$tmp/got"
-	ktap_judge "the main job's run of $PROG ends with status 0 and the frame back" "" "$tmp/want" "$tmp/got"
+	ktap_judge "the main job's run of $KTAP_PROG ends with status 0 and the frame back" "" "$tmp/want" "$tmp/got"
 done
 # Without git, which the main job does not install, the package's file times are the release's.
 released=$(sed -n 's/^ -- .*>  //p' "$source/CHANGELOG" | head -n 1)

@@ -173,7 +173,7 @@ EOF_KTAP_RAW
 }
 
 # The tables. A runner starts one (ktap_table_start), reads it (ktap_table_read), has its cases run
-# and judges them (ktap_table_judge). A table reads PROG, the program as invoked, and what the
+# and judges them (ktap_table_judge). A table reads KTAP_PROG, the program as invoked, and what the
 # library gives it: KTAP_TABLE, its own file, beside which lie its fixtures; KTAP_SCRATCH, a
 # directory of its own; KTAP_EMULATOR, what the program runs under, empty where it runs itself.
 
@@ -196,7 +196,7 @@ ktap_table_read() {
 	. "$1"
 }
 
-# testing NAME COMMAND STDOUT STDERR STATUS [REPORT]: a case of the program PROG, named after it:
+# testing NAME COMMAND STDOUT STDERR STATUS [REPORT]: a case of the program KTAP_PROG, named after it:
 # COMMAND is shell text, in the runner's words; STDOUT, STDERR and REPORT (what the spidev stand-in
 # recorded) are the exact texts wanted, with printf escapes; STATUS is how it must end, "exit N" or
 # "signal N". The verb keeps toybox's name: a table reads as a list of cases, as toybox's do.
@@ -205,7 +205,7 @@ testing() {
 	ktap_table_case=$(printf %03d $KTAP_TABLE_CASES)
 	ktap_table_want=$ktap_table_dir/want/$ktap_table_case
 	printf '%s\n' "$2" >"$ktap_table_dir/cases/$ktap_table_case"
-	printf '%s: %s' "${PROG##*/}" "$1" >"$ktap_table_want.name"
+	printf '%s: %s' "${KTAP_PROG##*/}" "$1" >"$ktap_table_want.name"
 	printf '%b' "$3" >"$ktap_table_want.stdout"
 	printf '%b' "$4" >"$ktap_table_want.stderr"
 	printf '%s\n' "$5" >"$ktap_table_want.status"

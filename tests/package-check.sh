@@ -55,7 +55,7 @@ for program in $FRAME_PROGRAMS; do
 	$emulator "$installed" -x >"$tmp/out.txt" 2>"$tmp/err.txt" </dev/null
 	status=$?
 	[ $status -eq 1 ] || ktap_test_fail "$program -x: status $status"
-	PROG=$installed
+	KTAP_PROG=$installed
 	. "$(dirname "$0")/frames.sh"
 	printf '%s' "$FRAME_HELP" | cmp -s - "$tmp/out.txt" || ktap_test_fail "$program -x: the help is not the program's: $(head -n 1 "$tmp/out.txt")"
 	[ "$(cat "$tmp/err.txt")" = "$(frame_c_library_text invalid-option x)" ] || ktap_test_fail "$program -x: $(cat "$tmp/err.txt")"

@@ -26,7 +26,7 @@ testing_emulator=${3:-}
 testing_tmp=$(mktemp -d)
 trap 'rm -rf "$testing_tmp"' EXIT
 cd "$(dirname "$testing_program")" || exit 1
-PROG=./$(basename "$testing_program")
+KTAP_PROG=./$(basename "$testing_program")
 mkdir "$testing_tmp/results"
 
 # What ENDED does before the command starts, what runs around it, and what runs the program; a
@@ -78,7 +78,7 @@ launch() {
 	"$ENDED" $testing_setup "$testing_got.status" $testing_around "$@"
 }
 run() {
-	launch $testing_emulator $testing_runner "$PROG" "$@"
+	launch $testing_emulator $testing_runner "$KTAP_PROG" "$@"
 }
 standin() {
 	testing_options=
@@ -90,7 +90,7 @@ standin() {
 	done
 	shift
 	launch "$SPIDEV_STANDIN" $testing_device --report "$testing_got.report" $testing_options $testing_runner \
-		"$PROG" "$@"
+		"$KTAP_PROG" "$@"
 }
 
 # outcome GOT COMMAND: runs COMMAND, shell text, as a case: GOT.stdout, GOT.stderr, GOT.status and
