@@ -274,11 +274,13 @@ left() {
 		[ "$now" != "${now#[!Z] }" ] && [ "${now#* }" = "$start" ] && echo "$pid $name"
 	done
 }
-qemu_runs() { descendants "$1" | grep -q ' qemu-system-arm$'; }
+qemu_runs() { echo "$processes" | grep -q ' qemu-system-arm$'; }
 # killed WHAT READY TENTHS COMMAND...: COMMAND as root in a process group of its own, with a
-# TMPDIR of its own; once READY LEADER holds (within TENTHS tenths of a second), SIGKILL to the
-# whole group, as a terminal or a CI runner ends a job. Within ten seconds no process that was
-# below it may be left, nor anything in its TMPDIR, nor a mount there.
+# TMPDIR of its own; once READY holds (within TENTHS tenths of a second), SIGKILL to the whole
+# group, as a terminal or a CI runner ends a job. Within ten seconds no process that was below it
+# may be left, nor anything in its TMPDIR, nor a mount there. READY reads the processes of the
+# same look that the kill follows at once: scripts/build's board runs for a second or two, and a
+# second look could find it ended.
 killed() {
 	what=$1
 	ready=$2
@@ -290,21 +292,20 @@ killed() {
 	TMPDIR=$place setsid "$@" >"$out" 2>&1 &
 	leader=$!
 	tenths=0
-	until "$ready" $leader || [ $tenths -ge "$limit" ] || ! kill -0 $leader 2>/dev/null; do
+	until processes=$(descendants $leader) && "$ready"; do
+		if [ $tenths -ge "$limit" ] || ! kill -0 $leader 2>/dev/null; then
+			kill -KILL -$leader 2>/dev/null
+			wait $leader
+			if grep -q 'Skipped\|Not Run' "$out"; then
+				ktap_test_skip "$what, its group killed" "it did not run here: $(said)"
+			else
+				ktap_test_fail "$what: it did not get going: $(said)"
+			fi
+			return
+		fi
 		sleep 0.1
 		tenths=$((tenths + 1))
 	done
-	if ! "$ready" $leader; then
-		kill -KILL -$leader 2>/dev/null
-		wait $leader
-		if grep -q 'Skipped\|Not Run' "$out"; then
-			ktap_test_skip "$what, its group killed" "it did not run here: $(said)"
-		else
-			ktap_test_fail "$what: it did not get going: $(said)"
-		fi
-		return
-	fi
-	processes=$(descendants $leader)
 	kill -KILL -$leader
 	wait $leader 2>/dev/null
 	tenths=0
