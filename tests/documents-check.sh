@@ -22,7 +22,6 @@ ktap_print_header
 unset KTAP_PROG
 SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
-library=${SPI_XFER_C_LIBRARY:-glibc}
 mkdir "$tmp/shown" "$tmp/shown/man" "$tmp/runs" "$tmp/rest"
 
 # Each page as a reader sees it, every paragraph on one line, without the overstrike of bold and
