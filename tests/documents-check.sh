@@ -10,8 +10,8 @@
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-standin=$build/tests/spidev-standin
-ended=$build/tests/ended
+SPIDEV_STANDIN=$build/tests/spidev-standin
+ENDED=$build/tests/ended
 program=$build/spi-xfer-check
 loopback=$source/bin/spi-xfer-loopback
 tmp=$(mktemp -d)
@@ -22,6 +22,7 @@ ktap_print_header
 unset KTAP_PROG
 SPI_XFER_PROGRAMS=$build/programs
 . "$source/tests/frames.sh"
+. "$source/tests/testing.sh"
 mkdir "$tmp/shown" "$tmp/shown/man" "$tmp/runs" "$tmp/rest"
 
 # Each page as a reader sees it, every paragraph on one line, without the overstrike of bold and
@@ -106,36 +107,37 @@ taken() {
 # The holders of tests/claims, each holder_NAME ARGUMENT..., which prints the value that it holds,
 # or nothing, and why on standard error.
 
-# ran PROGRAM [SET-UP... --] ARGUMENT...: PROGRAM run once through the stand-in playing its device on
-# /dev/null, given -D /dev/null and the ARGUMENTs: ran names its record, ran.stdout, ran.stderr,
-# ran.status (how it ended) and ran.report (what the stand-in recorded). A SET-UP is ended's
-# (tests/ended.cpp) where it is one of its options, else the stand-in's.
+# ran PROGRAM [SET-UP... --] ARGUMENT...: PROGRAM run once, as a table's case, through the stand-in
+# playing its device on /dev/null, given -D /dev/null and the ARGUMENTs. The SET-UPs are the host
+# runner's words (tests/testing.sh: closing 1, reader_gone, ...), first, then the stand-in's
+# options, from the first that begins with a dash.
 ran() {
-	ran=$tmp/runs/$(printf '%s\n' "$*" | cksum | tr ' ' -)
-	[ ! -e "$ran.status" ] || return 0
-	ran_program=$build/$1
+	ran_program=$1
 	shift
-	ran_ended=
-	ran_standin=
+	ran_words=
+	ran_options=
 	case " $* " in
 	*" -- "*)
 		while [ "$1" != -- ]; do
-			case $1 in
-			--no-reader | --ignore-sigpipe) ran_ended="$ran_ended $1" ;;
-			--close)
-				ran_ended="$ran_ended $1 $2"
-				shift
-				;;
-			*) ran_standin="$ran_standin $1" ;;
-			esac
+			case $1 in -*) break ;; esac
+			ran_words="$ran_words $1"
+			shift
+		done
+		while [ "$1" != -- ]; do
+			ran_options="$ran_options $1"
 			shift
 		done
 		shift
 		;;
 	esac
-	"$ended" $ran_ended "$ran.status" "$standin" --device /dev/null --report "$ran.report" $ran_standin \
-		"$ran_program" -D /dev/null "$@" >"$ran.stdout" 2>"$ran.stderr" </dev/null
-	touch "$ran.report"
+	ran_case "$ran_program" "$ran_words standin $ran_options -- -D /dev/null $*"
+}
+# ran_case PROGRAM COMMAND: PROGRAM run once as a case whose COMMAND is in the host runner's words;
+# ran names its record, ran.stdout, ran.stderr, ran.status (how it ended) and ran.report (what the
+# stand-in recorded).
+ran_case() {
+	ran=$tmp/runs/$(printf '%s\n' "$*" | cksum | tr ' ' -)
+	[ -e "$ran.status" ] || (KTAP_PROG=$build/$1 && outcome "$ran" "$2")
 }
 holder_mode() { ran spi-xfer-check "$@" && sed -n 's/^spi mode: //p' "$ran.stdout"; }
 holder_speed() { ran spi-xfer-check "$@" && sed -n 's/^max speed: \([0-9]*\) Hz .*/\1/p' "$ran.stdout"; }
@@ -153,7 +155,7 @@ holder_asks() {
 }
 # The stand-in plays the default node missing, so that a real device there is never opened.
 holder_default() {
-	"$standin" --device "$1" --absent --report "$tmp/default" "$program" >/dev/null 2>&1
+	"$SPIDEV_STANDIN" --device "$1" --absent --report "$tmp/default" "$program" >/dev/null 2>&1
 	awk -v path="$1" '$1 == "open" && $2 == path { print path; exit }' "$tmp/default"
 }
 holder_length() {
@@ -248,7 +250,6 @@ holder_diagnostic() {
 # verdict is the last line of the output, or the first of standard error for a usage error (2),
 # which has none.
 (
-	SPIDEV_STANDIN=$standin
 	KTAP_PROG=$program
 	ktap_table_start "$tmp/table"
 	ktap_table_read "$source/tests/loopback.test"
@@ -375,7 +376,7 @@ claim_run() {
 		sh "$loopback" sh "$source/tests/replay.sh" "$source/tests/recorded-runs" "$run_name" >"$tmp/run" 2>&1
 	elif echo "$FRAME_PROGRAMS" | grep -qxF -- "$run_command"; then
 		set -- $(echo "$*" | sed 's|/dev/spidev[0-9.]*|/dev/null|g')
-		"$standin" --device /dev/null "$build/$run_command" "$@" >"$tmp/run" 2>&1
+		"$SPIDEV_STANDIN" --device /dev/null "$build/$run_command" "$@" >"$tmp/run" 2>&1
 	else
 		ktap_test_fail "$where: \"$run_command\" is no program of the build, nor spi-xfer-loopback"
 		return
@@ -407,7 +408,7 @@ for arg; do
 	[ "\$arg" = /dev/spidev0.0 ] && arg=/dev/null
 	set -- "\$@" "\$arg"
 done
-exec "$standin" \$STANDIN_OPTIONS --device /dev/null "$build/$command" "\$@"
+exec "$SPIDEV_STANDIN" \$STANDIN_OPTIONS --device /dev/null "$build/$command" "\$@"
 EOF
 	chmod +x "$tmp/bin/$command"
 done

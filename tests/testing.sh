@@ -13,27 +13,17 @@
 # the case's stdout, `on_hung_up_terminal` with standard output on a terminal that hung up, and
 # `under_runner RUNNER` with the program under RUNNER, such as valgrind. `outcome GOT COMMAND`
 # runs COMMAND as a case does, with its results in GOT.*. Every other name it sets begins with
-# testing_, so that no table reads one.
+# testing_, so that no table reads one. Sourced, it gives these words alone, with KTAP_PROG the
+# program, so that a check that runs a program as a case does (tests/documents-check.sh) runs it
+# by them.
 # Usage: testing.sh PROGRAM TABLE [EMULATOR]
-set -u
-. "$(dirname "$0")/ktap.sh"
-ktap_print_header
 
-testing_program=$1
-testing_table=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-testing_emulator=${3:-}
-
-testing_tmp=$(mktemp -d)
-trap 'rm -rf "$testing_tmp"' EXIT
-cd "$(dirname "$testing_program")" || exit 1
-KTAP_PROG=./$(basename "$testing_program")
-mkdir "$testing_tmp/results"
-
-# What ENDED does before the command starts, what runs around it, and what runs the program; a
-# case's words set them.
+# What ENDED does before the command starts, what runs around it, what runs the program and what
+# runs them all; a case's words set the first three.
 testing_setup=
 testing_around=
 testing_runner=
+testing_emulator=
 
 # testing_with SETUP AROUND COMMAND...: COMMAND starts the program with the SETUP of ENDED and the
 # commands AROUND it.
@@ -102,11 +92,26 @@ outcome() {
 	sed '/^qemu: uncaught target signal/d' "$testing_got.raw-stderr" >"$testing_got.stderr"
 	touch "$testing_got.report"
 }
-# testing_here NNN COMMAND: case NNN, run as it is recorded.
-testing_here() { outcome "$testing_tmp/results/$1" "$2"; }
 
-ktap_table_start "$testing_tmp/table" testing_here "$testing_emulator"
-ktap_table_read "$testing_table"
-ktap_set_plan "$KTAP_TABLE_CASES"
-ktap_table_judge "$testing_tmp/results" stdout stderr status report
-ktap_finished
+case $0 in
+*/testing.sh | testing.sh)
+	set -u
+	. "$(dirname "$0")/ktap.sh"
+	ktap_print_header
+	testing_program=$1
+	testing_table=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+	testing_emulator=${3:-}
+	testing_tmp=$(mktemp -d)
+	trap 'rm -rf "$testing_tmp"' EXIT
+	cd "$(dirname "$testing_program")" || exit 1
+	KTAP_PROG=./$(basename "$testing_program")
+	mkdir "$testing_tmp/results"
+	# testing_here NNN COMMAND: case NNN, run as it is recorded.
+	testing_here() { outcome "$testing_tmp/results/$1" "$2"; }
+	ktap_table_start "$testing_tmp/table" testing_here "$testing_emulator"
+	ktap_table_read "$testing_table"
+	ktap_set_plan "$KTAP_TABLE_CASES"
+	ktap_table_judge "$testing_tmp/results" stdout stderr status report
+	ktap_finished
+	;;
+esac
