@@ -155,8 +155,8 @@ holder_asks() {
 }
 # The stand-in plays the default node missing, so that a real device there is never opened.
 holder_default() {
-	"$SPIDEV_STANDIN" --device "$1" --absent --report "$tmp/default" "$program" >/dev/null 2>&1
-	awk -v path="$1" '$1 == "open" && $2 == path { print path; exit }' "$tmp/default"
+	ran_case spi-xfer-check "standin --device $1 --absent --"
+	awk -v path="$1" '$1 == "open" && $2 == path { print path; exit }' "$ran.report"
 }
 holder_length() {
 	if ! echo "$FRAME_PROGRAMS" | grep -qxF -- "$1"; then
@@ -351,6 +351,24 @@ claim_text() {
 	fi
 }
 
+# The programs as the samples and the scripts run them, by their names on a PATH of $tmp/bin beside
+# spi-xfer-loopback: each through the stand-in on /dev/null in place of the example's device, with
+# the stand-in's options in STANDIN_OPTIONS.
+mkdir "$tmp/bin" "$tmp/run-dir"
+ln -s "$loopback" "$tmp/bin/spi-xfer-loopback"
+for command in $FRAME_PROGRAMS; do
+	cat >"$tmp/bin/$command" <<EOF
+#!/bin/sh
+for arg; do
+	shift
+	case \$arg in /dev/spidev*) arg=/dev/null ;; esac
+	set -- "\$@" "\$arg"
+done
+exec "$SPIDEV_STANDIN" \$STANDIN_OPTIONS --device /dev/null "$build/$command" "\$@"
+EOF
+	chmod +x "$tmp/bin/$command"
+done
+
 # A sample run, with the stand-in's device for the board's, or of a recorded run through the
 # command. The page shows no blank at the end of a line, so its samples are set against the output
 # without them.
@@ -375,8 +393,7 @@ claim_run() {
 		fi
 		sh "$loopback" sh "$source/tests/replay.sh" "$source/tests/recorded-runs" "$run_name" >"$tmp/run" 2>&1
 	elif echo "$FRAME_PROGRAMS" | grep -qxF -- "$run_command"; then
-		set -- $(echo "$*" | sed 's|/dev/spidev[0-9.]*|/dev/null|g')
-		"$SPIDEV_STANDIN" --device /dev/null "$build/$run_command" "$@" >"$tmp/run" 2>&1
+		PATH=$tmp/bin:$PATH "$run_command" "$@" >"$tmp/run" 2>&1
 	else
 		ktap_test_fail "$where: \"$run_command\" is no program of the build, nor spi-xfer-loopback"
 		return
@@ -394,24 +411,9 @@ claim_run() {
 	taken "$run_document"
 }
 
-# The script examples, with spi-xfer-loopback and the programs on their PATH, each program run
-# through the stand-in on /dev/null in place of the example's device, as the cases below have it:
-# CASE, ARGUMENTS, STAND-IN-OPTIONS and the status that the command must give. The script prints
-# what the command itself says last of the same run, and ends with its status.
-mkdir "$tmp/bin" "$tmp/run-dir"
-ln -s "$loopback" "$tmp/bin/spi-xfer-loopback"
-for command in $FRAME_PROGRAMS; do
-	cat >"$tmp/bin/$command" <<EOF
-#!/bin/sh
-for arg; do
-	shift
-	[ "\$arg" = /dev/spidev0.0 ] && arg=/dev/null
-	set -- "\$@" "\$arg"
-done
-exec "$SPIDEV_STANDIN" \$STANDIN_OPTIONS --device /dev/null "$build/$command" "\$@"
-EOF
-	chmod +x "$tmp/bin/$command"
-done
+# The script examples, as the cases below have it: CASE, ARGUMENTS, STAND-IN-OPTIONS and the status
+# that the command must give. The script prints what the command itself says last of the same run,
+# and ends with its status.
 claim_script() {
 	block "$tmp/section" '#!/bin/sh' >"$tmp/script"
 	if [ "$(sed -n 2p "$tmp/script")" != "$2" ]; then
