@@ -22,9 +22,10 @@ ktap_print_header
 
 toolchain_file "$tmp/toolchain.cmake" "$processor" "$compilers-g++" "$compilers-gcc"
 build=$tmp/build
+# Two jobs at once, in the build and in its tests, as CTest is told (PROCESSORS).
 if cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain.cmake" -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
 	-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DSPI_XFER_ALL_TESTS=ON >"$tmp/log" 2>&1 &&
-	cmake --build "$build" --parallel 4 >>"$tmp/log" 2>&1; then
+	cmake --build "$build" --parallel 2 >>"$tmp/log" 2>&1; then
 	ktap_test_pass "$processor: the build with $compilers-g++"
 else
 	cat "$tmp/log"
@@ -40,7 +41,7 @@ for wanted in package lintian options $(for program in $FRAME_PROGRAMS; do
 	echo "$tests" | grep -qxF "$wanted" || ktap_test_fail "$processor: the build has no test $wanted"
 done
 # An ARM build has emulated boards too, which its own preset runs.
-if ctest --test-dir "$build" --label-exclude board --parallel 4 --output-on-failure >"$tmp/tests" 2>&1; then
+if ctest --test-dir "$build" --label-exclude board --parallel 2 --output-on-failure >"$tmp/tests" 2>&1; then
 	ktap_test_pass "$processor: $(grep -o '[0-9]* tests failed out of [0-9]*' "$tmp/tests" | sed 's/^0 tests failed out of/the/') tests under $emulator"
 else
 	cat "$tmp/tests"

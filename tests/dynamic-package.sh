@@ -22,8 +22,9 @@ toolchain_file "$tmp/armhf.cmake" arm arm-linux-gnueabihf-g++ arm-linux-gnueabih
 # name|configure option|architecture|emulator
 while IFS='|' read -r name option want emulator; do
 	build=$tmp/$name
+	# Two jobs at once, as CTest is told (PROCESSORS).
 	if cmake -S "$source" -B "$build" "$option" -DSPI_XFER_STATIC=OFF -DBUILD_TESTING=OFF >"$tmp/log" 2>&1 &&
-		cmake --build "$build" --parallel >>"$tmp/log" 2>&1; then
+		cmake --build "$build" --parallel 2 >>"$tmp/log" 2>&1; then
 		ktap_test_pass "$name: the dynamic build"
 	else
 		cat "$tmp/log"

@@ -29,9 +29,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Version)" ] || ktap_test_fail "no Version"
 [ -n "$(field Maintainer)" ] || ktap_test_fail "no Maintainer"
 [ -n "$(field Description)" ] || ktap_test_fail "no Description"
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+SPI_XFER_PROGRAMS=$build/programs
+. "$(dirname "$0")/frames.sh"
 # Static programs need nothing; linked to the C library, they need its package, and no override of
-# lintian's tag for static programs is carried.
-if grep -q '^SPI_XFER_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
+# lintian's tag for static programs is carried. Which they are, the programs say, whatever the
+# spelling of the option that made them: a linked one names the program interpreter that loads it.
+linked=
+for program in $FRAME_PROGRAMS; do
+	readelf -lW "$root/usr/bin/$program" 2>/dev/null | grep -q 'program interpreter' && linked=yes
+done
+if [ -z "$linked" ]; then
 	[ -z "$(field Depends)$(field Pre-Depends)" ] || ktap_test_fail "depends on: $(field Depends) $(field Pre-Depends)"
 else
 	case ${SPI_XFER_C_LIBRARY:-glibc} in
@@ -42,10 +51,6 @@ else
 	! dpkg-deb -c "$deb" | grep -q '/lintian/overrides/' || ktap_test_fail "a dynamic build's package carries a lintian override"
 fi
 
-root=$tmp/root
-dpkg-deb -x "$deb" "$root"
-SPI_XFER_PROGRAMS=$build/programs
-. "$(dirname "$0")/frames.sh"
 for program in $FRAME_PROGRAMS; do
 	installed=$root/usr/bin/$program
 	[ -x "$installed" ] || { ktap_test_fail "no $installed"; continue; }

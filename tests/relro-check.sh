@@ -15,7 +15,7 @@ trap 'rm -rf "$tmp"' EXIT
 case $library in
 glibc) want=read-only ;;
 musl) want=writable ;;
-*) fail "no RELRO is known of the C library $library" || ktap_finished ;;
+*) ktap_test_fail "no RELRO is known of the C library $library" || ktap_finished ;;
 esac
 
 "$standin" --device /dev/null --maps "$tmp/maps" "$program" -D /dev/null -l >/dev/null || exit 1
