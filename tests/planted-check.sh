@@ -132,9 +132,11 @@ state_link() {
 	sleeper=$!
 	started="$started $sleeper"
 	sleep 0.1
+	# The process by its start time too: ended and reaped, its id is gone or another's.
+	since=$(cut -d ' ' -f 22 "/proc/$sleeper/stat")
 	mkdir "$tmp/root/farm"
 	nobody mkdir -p "$tmp/nobody/planted"
-	echo "worker-1 $sleeper $(cut -d ' ' -f 22 "/proc/$sleeper/stat") 0 $(readlink -f "$(command -v sleep)")" >"$tmp/pids"
+	echo "worker-1 $sleeper $since 0 $(readlink -f "$(command -v sleep)")" >"$tmp/pids"
 	nobody cp "$tmp/pids" "$tmp/nobody/planted/pids"
 	# Through a link that stays on nobody's directory, first.
 	nobody ln -s "$tmp/nobody/planted" "$tmp/nobody/link"
@@ -169,8 +171,11 @@ state_link() {
 		[ -n "$state" ] || { grep -q "is another user's" "$out" && refusals=$((refusals + 1)); } || other=$(said)
 	done
 	kill $flipper
+	wait $flipper 2>/dev/null
+	started=${started% "$flipper"}
 	root=$(cd -P "$tmp/root/farm" && pwd -P)
-	if grep -q '^State:.Z' "/proc/$sleeper/status"; then
+	now=$(sed 's/.*) //' "/proc/$sleeper/stat" 2>/dev/null | cut -d ' ' -f 1,20)
+	if [ "${now#* }" != "$since" ] || [ "${now%% *}" = Z ]; then
 		ktap_test_fail "a state path through nobody's link: root's process named by nobody's file was ended"
 	elif [ -n "$other" ]; then
 		ktap_test_fail "a state path through nobody's link: a run failed otherwise than by refusing it: $other"
@@ -180,6 +185,9 @@ state_link() {
 		ktap_test_pass "a state path through nobody's link: root's process left; $refusals of $tries runs refused the" \
 			"path${state:+, then the farm's state was $state}"
 	fi
+	kill $sleeper 2>/dev/null
+	wait $sleeper 2>/dev/null
+	started=${started% "$sleeper"}
 }
 
 # The build tree that root's board scripts build in: by default the source tree's own, whatever
