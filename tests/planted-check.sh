@@ -8,16 +8,17 @@
 # at once, the containment check run where the environment names a namespace whose mounts
 # propagate, nobody's build tree as the working directory's and with -B, make-job with a build
 # tree's own device types, a case that writes the host's protocol to the board's console, the
-# process groups of board/host/run, scripts/build and the fresh test killed, what a killed run
-# left, paths through nobody's link to where root would make directories, and a TMPDIR that nobody
-# can write. Each case judges the harm itself: a command run as root, a file of root's overwritten
-# or made where nobody chose, a planted package in a board, a process of root's ended, a farm
-# stopped by another, a failed build, a mount reaching the caller's namespace, a token that nobody
-# read, a process or a directory left.
+# process groups of board/host/run, scripts/build, the farm check and the fresh test killed, what
+# a killed run left, paths through nobody's link to where root would make directories, and a
+# TMPDIR that nobody can write. Each case judges the harm itself: a command run as root, a file of
+# root's overwritten or made where nobody chose, a planted package in a board, a process of root's
+# ended, a farm stopped by another, a failed build, a mount reaching the caller's namespace, a
+# token that nobody read, a process or a directory left.
 # Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
 # armhf build with the default board's images; TOOLCHAIN-FILE its toolchain; CASE one of
 # job_directory package_swapped state_link two_farms two_builds contained build_tree job_tree
-# board_words killed_run killed_build killed_fresh left_behind made_through_link writable_tmpdir)
+# board_words killed_run killed_build killed_farm killed_fresh left_behind made_through_link
+# writable_tmpdir)
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -343,6 +344,10 @@ killed_build() {
 	(cd "$source" && git ls-files -z | tar -c --null -T - --ignore-failed-read 2>/dev/null) | tar -x -C "$tmp/root/copy"
 	killed "scripts/build" qemu_runs 3000 sh "$tmp/root/copy/scripts/build"
 }
+# tests/farm-check.sh, its farms up and a board of theirs booting.
+killed_farm() {
+	killed "tests/farm-check.sh" qemu_runs 3000 sh "$source/tests/farm-check.sh" "$source" "$build"
+}
 fresh_grown() { [ "$(du -sm "$place" 2>/dev/null | cut -f 1)" -ge 100 ]; }
 killed_fresh() {
 	killed "ctest -L fresh" fresh_grown 3000 ctest --test-dir "$build" -L fresh
@@ -538,7 +543,7 @@ contained() {
 for case; do
 	case $case in
 	job_directory | package_swapped | state_link | two_farms | two_builds | contained | build_tree | job_tree | \
-	board_words | killed_run | killed_build | killed_fresh | left_behind | made_through_link | writable_tmpdir) $case ;;
+	board_words | killed_run | killed_build | killed_farm | killed_fresh | left_behind | made_through_link | writable_tmpdir) $case ;;
 	*) ktap_test_fail "no case $case" ;;
 	esac
 done
