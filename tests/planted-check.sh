@@ -5,15 +5,15 @@
 # template and a link in the LAVA job's directory (and a device dictionary reaching for Python's
 # globals), a board package swapped after the configure, the farm's state through a link that
 # another user flips, two farms at once and their tokens on command lines, two builds of one board
-# at once, the containment check run where the environment names a namespace whose mounts
-# propagate, nobody's build tree as the working directory's and with -B, make-job with a build
-# tree's own device types, a case that writes the host's protocol to the board's console, the
-# process groups of board/host/run, scripts/build, the farm check and the fresh test killed, what
-# a killed run left, paths through nobody's link to where root would make directories, and a
-# TMPDIR that nobody can write. Each case judges the harm itself: a command run as root, a file of
-# root's overwritten or made where nobody chose, a planted package in a board, a process of root's
-# ended, a farm stopped by another, a failed build, a mount reaching the caller's namespace, a
-# token that nobody read, a process or a directory left.
+# at once, the containment check run in a namespace whose mounts propagate, nobody's build tree as
+# the working directory's and with -B, make-job with a build tree's own device types, a case that
+# writes the host's protocol to the board's console, the process groups of board/host/run,
+# scripts/build, the farm check and the fresh test killed, what a killed run left, paths through
+# nobody's link to where root would make directories, and a TMPDIR that nobody can write. Each case
+# judges the harm itself: a command run as root, a file of root's overwritten or made where nobody
+# chose, a planted package in a board, a process of root's ended, a farm stopped by another, a
+# failed build, a mount reaching the caller's namespace, a token that nobody read, a process or a
+# directory left.
 # Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
 # armhf build with the default board's images; TOOLCHAIN-FILE its toolchain; CASE one of
 # job_directory package_swapped state_link two_farms two_builds contained build_tree job_tree
@@ -520,23 +520,23 @@ two_builds() {
 	fi
 }
 
-# The containment check where CONTAINED names a directory and its caller's mounts propagate to
-# the namespace around it, which stands for the machine's.
+# The containment check where its caller's mounts propagate to the namespace around it, which
+# stands for the machine's.
 contained() {
-	mkdir "$tmp/root/contained" "$tmp/root/contained/dev" "$tmp/root/empty"
+	mkdir "$tmp/root/empty"
 	# A build of no programs but the list of them, so the tables start and end at once.
 	cp "$build/programs" "$tmp/root/empty/"
 	unshare --mount --propagation private sh -c '
 		mount --make-rshared /
-		CONTAINED=$1 unshare --mount --propagation unchanged sh "$2/tests/contained.sh" "$2" "$3" >"$4" 2>&1
-		findmnt -n -o SOURCE,FSTYPE /dev | tail -n 1' contained "$tmp/root/contained" "$source" "$tmp/root/empty" \
-		"$tmp/contained.log" >"$out" 2>&1
+		unshare --mount --propagation unchanged sh "$1/tests/contained.sh" "$1" "$2" >"$3" 2>&1
+		findmnt -n -o SOURCE,FSTYPE /dev | tail -n 1' contained "$source" "$tmp/root/empty" "$tmp/contained.log" \
+		>"$out" 2>&1
 	if grep -q '^contained tmpfs' "$out"; then
-		ktap_test_fail "a namespace that the environment names, whose mounts propagate: the caller's /dev is now $(cat "$out")"
+		ktap_test_fail "a namespace whose mounts propagate: the caller's /dev is now $(cat "$out")"
 	elif ! grep -q 'command-line/spi-xfer-check' "$tmp/contained.log"; then
-		ktap_test_fail "a namespace that the environment names: the check did not get to its tables: $(tail -n 3 "$tmp/contained.log")"
+		ktap_test_fail "a namespace whose mounts propagate: the check did not get to its tables: $(tail -n 3 "$tmp/contained.log")"
 	else
-		ktap_test_pass "a namespace that the environment names, whose mounts propagate: the caller's /dev is still $(cat "$out")"
+		ktap_test_pass "a namespace whose mounts propagate: the caller's /dev is still $(cat "$out")"
 	fi
 }
 
