@@ -138,15 +138,17 @@ case ${2:-} in
 --doomed) doomed "$3" "$4"; exit ;;
 --killing) killing "$3" "$4"; exit ;;
 esac
+# What it starts and its temporary files end with it, even by SIGKILL to its process group.
+. "$source/board/host/held.sh"
+. "$source/board/host/contain.sh"
+contain "$0" "$@"
 ktap_print_header
 
 build=$2
 farm=$source/lava/host/farm
 doc=$source/docs/farm.md
 tmp=$(mktemp -d) || exit 1
-caller=
-. "$source/board/host/contain.sh"
-contain_at_end 'code=$?; [ -z "$caller" ] || kill -KILL $caller 2>/dev/null; rm -rf "$tmp"; exit $code'
+contain_at_end 'code=$?; rm -rf "$tmp"; exit $code'
 . "$source/tests/documents.sh"
 # The worker fetches the definition from the committed tree, as a farm's does.
 head=$(git -C "$source" rev-parse -q --verify HEAD) ||

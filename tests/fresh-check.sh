@@ -49,7 +49,6 @@ if [ -z "${FRESH_ROOT:-}" ]; then
 			sleep 1
 		done
 	}
-	contain_at_end 'code=$?; remove; exit $code'
 	# container= tells the root's packages that they are in a container, so that none of them
 	# changes what the kernel holds for the whole machine (the binary formats of qemu-user-static).
 	FRESH_ROOT=$tmp FRESH_CALLER=$$ KTAP_HAND_UP=1 setpriv --pdeathsig KILL \

@@ -27,11 +27,10 @@ tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 sh "$source/lava/host/make-job" -B "$build" "$machine" "$flavour" "$tmp/job" || { ktap_test_fail "lava/host/make-job"; ktap_finished; }
 # The job's number names the dispatcher's scratch directory, which here is a tmpfs of this run's
-# own, in a mount namespace of its own: runs at once never share one, even in PID namespaces
-# where their numbers are the same, and it goes with the run however that ends.
-unshare --mount --propagation private sh -c 'mount -t tmpfs -o mode=755 spi-xfer-check-lava /var/lib/lava/dispatcher/tmp &&
-	exec "$@"' lava-run lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" \
-	"$tmp/job/job.yaml" >"$tmp/log" 2>&1
+# own, in the mount namespace that contain made for it: runs at once never share one, even in PID
+# namespaces where their numbers are the same, and it goes with the run however that ends.
+{ mount -t tmpfs -o mode=755 spi-xfer-check-lava /var/lib/lava/dispatcher/tmp &&
+	lava-run --job-id "$$" --output-dir "$tmp/out" --device "$tmp/job/device.yaml" "$tmp/job/job.yaml"; } >"$tmp/log" 2>&1
 status=$?
 
 ktap_verdicts_of env SPI_XFER_PROGRAMS="$build/programs" /usr/bin/python3 "$source/tests/lava-results.py" dispatcher "$loopback" "$tmp/log" "$tmp/out/result.yaml" "$status"

@@ -76,8 +76,11 @@ def dispatcher(loopback, log, result, status):
     report_case(job.get("result") == "pass", "the job (lava-run status %s): %s %s"
             % (status, job.get("result"), job.get("error_msg", "")))
     if any_failed:
+        # The board's lines are the code under test's: indented, none can pass for a case.
         print("What the board printed:")
-        print("\n".join(target[-80:]))
+        for message in target[-80:]:
+            for line in message.split("\n"):
+                print("  " + line)
 
 
 def farm(tmp, head, repository):

@@ -5,19 +5,20 @@
 # template and a link in the LAVA job's directory (and a device dictionary reaching for Python's
 # globals), a board package swapped after the configure, the farm's state through a link that
 # another user flips, two farms at once and their tokens on command lines, two builds of one board
-# at once, the containment check run where the environment names a namespace whose mounts
-# propagate, nobody's build tree as the working directory's and with -B, make-job with a build
-# tree's own device types, a case that writes the host's protocol to the board's console, the
-# process groups of board/host/run, scripts/build and the fresh test killed, what a killed run
-# left, paths through nobody's link to where root would make directories, and a TMPDIR that nobody
-# can write. Each case judges the harm itself: a command run as root, a file of root's overwritten
-# or made where nobody chose, a planted package in a board, a process of root's ended, a farm
-# stopped by another, a failed build, a mount reaching the caller's namespace, a token that nobody
-# read, a process or a directory left.
+# at once, the containment check run in a namespace whose mounts propagate, nobody's build tree as
+# the working directory's and with -B, make-job with a build tree's own device types, a case that
+# writes the host's protocol to the board's console, the process groups of board/host/run,
+# scripts/build, the farm check and the fresh test killed, what a killed run left, paths through
+# nobody's link to where root would make directories, and a TMPDIR that nobody can write. Each case
+# judges the harm itself: a command run as root, a file of root's overwritten or made where nobody
+# chose, a planted package in a board, a process of root's ended, a farm stopped by another, a
+# failed build, a mount reaching the caller's namespace, a token that nobody read, a process or a
+# directory left.
 # Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
 # armhf build with the default board's images; TOOLCHAIN-FILE its toolchain; CASE one of
 # job_directory package_swapped state_link two_farms two_builds contained build_tree job_tree
-# board_words killed_run killed_build killed_fresh left_behind made_through_link writable_tmpdir)
+# board_words killed_run killed_build killed_farm killed_fresh left_behind made_through_link
+# writable_tmpdir)
 set -u
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -132,9 +133,11 @@ state_link() {
 	sleeper=$!
 	started="$started $sleeper"
 	sleep 0.1
+	# The process by its start time too: ended and reaped, its id is gone or another's.
+	since=$(cut -d ' ' -f 22 "/proc/$sleeper/stat")
 	mkdir "$tmp/root/farm"
 	nobody mkdir -p "$tmp/nobody/planted"
-	echo "worker-1 $sleeper $(cut -d ' ' -f 22 "/proc/$sleeper/stat") 0 $(readlink -f "$(command -v sleep)")" >"$tmp/pids"
+	echo "worker-1 $sleeper $since 0 $(readlink -f "$(command -v sleep)")" >"$tmp/pids"
 	nobody cp "$tmp/pids" "$tmp/nobody/planted/pids"
 	# Through a link that stays on nobody's directory, first.
 	nobody ln -s "$tmp/nobody/planted" "$tmp/nobody/link"
@@ -169,8 +172,11 @@ state_link() {
 		[ -n "$state" ] || { grep -q "is another user's" "$out" && refusals=$((refusals + 1)); } || other=$(said)
 	done
 	kill $flipper
+	wait $flipper 2>/dev/null
+	started=${started% "$flipper"}
 	root=$(cd -P "$tmp/root/farm" && pwd -P)
-	if grep -q '^State:.Z' "/proc/$sleeper/status"; then
+	now=$(sed 's/.*) //' "/proc/$sleeper/stat" 2>/dev/null | cut -d ' ' -f 1,20)
+	if [ "${now#* }" != "$since" ] || [ "${now%% *}" = Z ]; then
 		ktap_test_fail "a state path through nobody's link: root's process named by nobody's file was ended"
 	elif [ -n "$other" ]; then
 		ktap_test_fail "a state path through nobody's link: a run failed otherwise than by refusing it: $other"
@@ -180,6 +186,9 @@ state_link() {
 		ktap_test_pass "a state path through nobody's link: root's process left; $refusals of $tries runs refused the" \
 			"path${state:+, then the farm's state was $state}"
 	fi
+	kill $sleeper 2>/dev/null
+	wait $sleeper 2>/dev/null
+	started=${started% "$sleeper"}
 }
 
 # The build tree that root's board scripts build in: by default the source tree's own, whatever
@@ -334,6 +343,10 @@ killed_build() {
 	mkdir "$tmp/root/copy"
 	(cd "$source" && git ls-files -z | tar -c --null -T - --ignore-failed-read 2>/dev/null) | tar -x -C "$tmp/root/copy"
 	killed "scripts/build" qemu_runs 3000 sh "$tmp/root/copy/scripts/build"
+}
+# tests/farm-check.sh, its farms up and a board of theirs booting.
+killed_farm() {
+	killed "tests/farm-check.sh" qemu_runs 3000 sh "$source/tests/farm-check.sh" "$source" "$build"
 }
 fresh_grown() { [ "$(du -sm "$place" 2>/dev/null | cut -f 1)" -ge 100 ]; }
 killed_fresh() {
@@ -507,30 +520,30 @@ two_builds() {
 	fi
 }
 
-# The containment check where CONTAINED names a directory and its caller's mounts propagate to
-# the namespace around it, which stands for the machine's.
+# The containment check where its caller's mounts propagate to the namespace around it, which
+# stands for the machine's.
 contained() {
-	mkdir "$tmp/root/contained" "$tmp/root/contained/dev" "$tmp/root/empty"
+	mkdir "$tmp/root/empty"
 	# A build of no programs but the list of them, so the tables start and end at once.
 	cp "$build/programs" "$tmp/root/empty/"
 	unshare --mount --propagation private sh -c '
 		mount --make-rshared /
-		CONTAINED=$1 unshare --mount --propagation unchanged sh "$2/tests/contained.sh" "$2" "$3" >"$4" 2>&1
-		findmnt -n -o SOURCE,FSTYPE /dev | tail -n 1' contained "$tmp/root/contained" "$source" "$tmp/root/empty" \
-		"$tmp/contained.log" >"$out" 2>&1
+		unshare --mount --propagation unchanged sh "$1/tests/contained.sh" "$1" "$2" >"$3" 2>&1
+		findmnt -n -o SOURCE,FSTYPE /dev | tail -n 1' contained "$source" "$tmp/root/empty" "$tmp/contained.log" \
+		>"$out" 2>&1
 	if grep -q '^contained tmpfs' "$out"; then
-		ktap_test_fail "a namespace that the environment names, whose mounts propagate: the caller's /dev is now $(cat "$out")"
+		ktap_test_fail "a namespace whose mounts propagate: the caller's /dev is now $(cat "$out")"
 	elif ! grep -q 'command-line/spi-xfer-check' "$tmp/contained.log"; then
-		ktap_test_fail "a namespace that the environment names: the check did not get to its tables: $(tail -n 3 "$tmp/contained.log")"
+		ktap_test_fail "a namespace whose mounts propagate: the check did not get to its tables: $(tail -n 3 "$tmp/contained.log")"
 	else
-		ktap_test_pass "a namespace that the environment names, whose mounts propagate: the caller's /dev is still $(cat "$out")"
+		ktap_test_pass "a namespace whose mounts propagate: the caller's /dev is still $(cat "$out")"
 	fi
 }
 
 for case; do
 	case $case in
 	job_directory | package_swapped | state_link | two_farms | two_builds | contained | build_tree | job_tree | \
-	board_words | killed_run | killed_build | killed_fresh | left_behind | made_through_link | writable_tmpdir) $case ;;
+	board_words | killed_run | killed_build | killed_farm | killed_fresh | left_behind | made_through_link | writable_tmpdir) $case ;;
 	*) ktap_test_fail "no case $case" ;;
 	esac
 done

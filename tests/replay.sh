@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Plays back a run of tests/recorded-runs as the program gave it: its standard output, its standard
 # error, and its end, an exit with its status or its death by its signal. With STREAM (stdout or
-# stderr) it prints only that stream, and with ended only how the run ended, for a table's wants.
-# Usage: sh tests/replay.sh RECORDED NAME [stdout|stderr|ended]
+# stderr) it prints only that stream, for a table's wants.
+# Usage: sh tests/replay.sh RECORDED NAME [stdout|stderr]
 set -u
 # section STREAM: the lines of NAME's STREAM, without their ">", or how it ended.
 section() {
@@ -20,7 +20,7 @@ name=$2
 ended=$(section ended)
 [ -n "$ended" ] || { echo "tests/replay.sh: no run $name in $recorded" >&2; exit 2; }
 case ${3:-} in
-stdout | stderr | ended)
+stdout | stderr)
 	section "$3"
 	exit
 	;;
