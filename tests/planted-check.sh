@@ -9,12 +9,13 @@
 # propagate, nobody's build tree as the working directory's and with -B, make-job with a build
 # tree's own device types, a case that writes the host's protocol to the board's console, the
 # process groups of board/host/run, scripts/build and the fresh test killed, what a killed run
-# left, paths through nobody's link to where root would make directories, and through nobody's
-# directory that nobody exchanges with the link meanwhile, and a TMPDIR that nobody can write.
-# Each case judges the harm itself: a command run as root, a file of root's overwritten or made
-# where nobody chose, a planted package in a board, a process of root's ended, a farm stopped by
-# another, a failed build, a mount reaching the caller's namespace, a token that nobody read, a
-# process or a directory left.
+# left, the names of a run's TMPDIR that nobody takes first, paths through nobody's link to where
+# root would make directories, and through nobody's directory that nobody exchanges with the link
+# meanwhile, and a TMPDIR that nobody can write. Each case judges the harm itself: a command run
+# as root, a file of root's overwritten or made where nobody chose, a planted package in a board,
+# a process of root's ended, a farm stopped by another, a failed build or run, a directory of
+# nobody's removed, a mount reaching the caller's namespace, a token that nobody read, a process
+# or a directory left.
 # Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
 # armhf build with the default board's images; TOOLCHAIN-FILE its toolchain; CASE one of
 # job_directory package_swapped state_link two_farms two_builds contained build_tree job_tree
@@ -364,6 +365,35 @@ left_behind() {
 		ktap_test_fail "what a killed run left in TMPDIR, beside nobody's and a running one's: left $(ls "$place" | tr '\n' ' ')"
 	else
 		ktap_test_pass "what a killed run left in TMPDIR: removed by the next, nobody's and the running one's kept"
+	fi
+
+	# A run there while nobody, who lists the directory, takes first the names that it could give
+	# the run's directory: each that the run's directory has while it is being made, with its suffix.
+	setpriv --reuid nobody --regid nogroup --clear-groups --reset-env python3 -c 'import os, sys, time
+place, taken = sys.argv[1:]
+while True:
+	for name in os.listdir(place):
+		mine = os.path.join(place, "spi-xfer-check." + name.rpartition(".")[2])
+		if name.startswith(".spi-xfer-check-new.") and not os.path.exists(mine):
+			os.mkdir(mine)
+			open(os.path.join(mine, "taken"), "w").close()
+			with open(taken, "a") as names:
+				print(mine, file=names)
+	time.sleep(0.0002)' "$place" "$tmp/nobody/taken" &
+	taker=$!
+	started="$started $taker"
+	TMPDIR=$place sh "$source/board/host/run" -B "$build" true >"$out" 2>&1
+	status=$?
+	kill $taker
+	wait $taker 2>/dev/null
+	started=${started% "$taker"}
+	taken=$(wc -l <"$tmp/nobody/taken" 2>/dev/null || echo 0)
+	removed=$(while read -r name; do [ -e "$name/taken" ] || echo "${name##*/}"; done <"$tmp/nobody/taken" 2>/dev/null)
+	if [ $status -ne 0 ] || [ "$taken" -eq 0 ] || [ -n "$removed" ]; then
+		ktap_test_fail "a run in TMPDIR while nobody takes the names it could take: run ended with $status, nobody took $taken" \
+			"${removed:+and root removed nobody's $(echo $removed)}: $(said)"
+	else
+		ktap_test_pass "a run in TMPDIR while nobody takes the names it could take: run ended with 0, nobody took $taken"
 	fi
 }
 
