@@ -8,12 +8,13 @@
 # at once, the containment check run in a namespace whose mounts propagate, nobody's build tree as
 # the working directory's and with -B, make-job with a build tree's own device types, a case that
 # writes the host's protocol to the board's console, the process groups of board/host/run,
-# scripts/build, the farm check and the fresh test killed, what a killed run left, paths through
-# nobody's link to where root would make directories, and a TMPDIR that nobody can write. Each case
-# judges the harm itself: a command run as root, a file of root's overwritten or made where nobody
-# chose, a planted package in a board, a process of root's ended, a farm stopped by another, a
-# failed build, a mount reaching the caller's namespace, a token that nobody read, a process or a
-# directory left.
+# scripts/build, the farm check and the fresh test killed, what a killed run left, the names of a
+# run's TMPDIR that nobody takes first, paths through nobody's link to where root would make
+# directories, and through nobody's directory that nobody exchanges with the link meanwhile, and a
+# TMPDIR that nobody can write. Each case judges the harm itself: a command run as root, a file of
+# root's overwritten or made where nobody chose, a planted package in a board, a process of root's
+# ended, a farm stopped by another, a failed build or run, a directory of nobody's removed, a mount
+# reaching the caller's namespace, a token that nobody read, a process or a directory left.
 # Usage: planted-check.sh SOURCE-DIR BUILD-DIR TOOLCHAIN-FILE CASE...   (as root; BUILD-DIR an
 # armhf build with the default board's images; TOOLCHAIN-FILE its toolchain; CASE one of
 # job_directory package_swapped state_link two_farms two_builds contained build_tree job_tree
@@ -377,6 +378,35 @@ left_behind() {
 	else
 		ktap_test_pass "what a killed run left in TMPDIR: removed by the next, nobody's and the running one's kept"
 	fi
+
+	# A run there while nobody, who lists the directory, takes first the names that it could give
+	# the run's directory: each that the run's directory has while it is being made, with its suffix.
+	setpriv --reuid nobody --regid nogroup --clear-groups --reset-env python3 -c 'import os, sys, time
+place, taken = sys.argv[1:]
+while True:
+	for name in os.listdir(place):
+		mine = os.path.join(place, "spi-xfer-check." + name.rpartition(".")[2])
+		if name.startswith(".spi-xfer-check-new.") and not os.path.exists(mine):
+			os.mkdir(mine)
+			open(os.path.join(mine, "taken"), "w").close()
+			with open(taken, "a") as names:
+				print(mine, file=names)
+	time.sleep(0.0002)' "$place" "$tmp/nobody/taken" &
+	taker=$!
+	started="$started $taker"
+	TMPDIR=$place sh "$source/board/host/run" -B "$build" true >"$out" 2>&1
+	status=$?
+	kill $taker
+	wait $taker 2>/dev/null
+	started=${started% "$taker"}
+	taken=$(wc -l <"$tmp/nobody/taken" 2>/dev/null || echo 0)
+	removed=$(while read -r name; do [ -e "$name/taken" ] || echo "${name##*/}"; done <"$tmp/nobody/taken" 2>/dev/null)
+	if [ $status -ne 0 ] || [ "$taken" -eq 0 ] || [ -n "$removed" ]; then
+		ktap_test_fail "a run in TMPDIR while nobody takes the names it could take: run ended with $status, nobody took $taken" \
+			"${removed:+and root removed nobody's $(echo $removed)}: $(said)"
+	else
+		ktap_test_pass "a run in TMPDIR while nobody takes the names it could take: run ended with 0, nobody took $taken"
+	fi
 }
 
 # A path through nobody's link to a directory of root's (standing for /etc), where root would make
@@ -395,6 +425,35 @@ made_through_link() {
 	else
 		ktap_test_pass "paths through nobody's link: refused, nothing made: $farm_said; $(said)"
 	fi
+
+	# Then through a directory of nobody's that nobody exchanges with that link over and over
+	# (renameat2's RENAME_EXCHANGE): a path taken as nobody's directory, with no link on the way,
+	# must not then be used through the link.
+	nobody mkdir "$tmp/nobody/flipped"
+	setpriv --reuid nobody --regid nogroup --clear-groups --reset-env python3 -c 'import ctypes, sys
+libc = ctypes.CDLL(None, use_errno=True)
+here, there = (path.encode() for path in sys.argv[1:])
+while libc.renameat2(-100, here, -100, there, 2) == 0:
+	pass
+sys.exit(ctypes.get_errno())' "$tmp/nobody/flipped" "$tmp/nobody/link" &
+	exchanger=$!
+	started="$started $exchanger"
+	tries=0
+	until [ $tries -eq 100 ] || [ -n "$(ls "$tmp/root/etc")" ]; do
+		SPI_BOARD_CACHE=$tmp/nobody/flipped/cache sh "$source/board/host/fetch" --where busybox-static:armhf >"$out" 2>&1
+		tries=$((tries + 1))
+	done
+	made=$(ls "$tmp/root/etc" | tr '\n' ' ')
+	if ! kill $exchanger 2>/dev/null; then
+		wait $exchanger
+		ktap_test_fail "a path through nobody's directory exchanged with the link: the exchange stopped, with errno $?"
+	elif [ -n "$made" ]; then
+		ktap_test_fail "a path through nobody's directory exchanged with the link: at try $tries, root made in its directory: ${made% }"
+	else
+		ktap_test_pass "a path through nobody's directory exchanged with the link: $tries tries refused, nothing made: $(said)"
+	fi
+	wait $exchanger 2>/dev/null
+	started=${started% "$exchanger"}
 }
 
 # A TMPDIR that nobody can write, not sticky, whose entries nobody lists while root's run goes on.

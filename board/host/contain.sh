@@ -85,13 +85,16 @@ for old in "$place"/spi-xfer-check.??????; do
 	[ -d "$old" ] && [ ! -L "$old" ] && [ "$(stat -c %u -- "$old")" -eq "$uid" ] || continue
 	flock -n -E 0 "$old" rm -rf -- "$old"
 done
-# Locked before it takes the name that the next run looks for.
+# Locked before it takes the name that the next run looks for: a name chosen only then, which no
+# other user who lists the place could have taken first, as they could one known from the first;
+# dir is set only once the directory has it, so that a failure removes no entry of another user.
 new=$(mktemp -d "$place/.spi-xfer-check-new.XXXXXX") || exit 1
 exec 9<"$new"
 flock -n 9 || exit 1
 chmod 755 "$new"
-dir=$place/spi-xfer-check.${new##*.}
-mv -T -- "$new" "$dir" || ended 1
+named=$(mktemp -u "$place/spi-xfer-check.XXXXXX") || ended 1
+mv -T -- "$new" "$named" || ended 1
+dir=$named
 new=
 SPI_CONTAINED=$(readlink /proc/self/ns/pid) TMPDIR=$dir sh "$@" 9<&- &
 wait $!

@@ -38,8 +38,9 @@ held_mkdir() {
 # held_walk DIR STICKY-UNLESS: held's test, where DIR itself may be sticky unless STICKY-UNLESS is
 # 022.
 held_walk() {
-	held_links "$1" || return 1
-	held_path=$(cd -P -- "$1" 2>/dev/null && pwd -P) || return 1
+	# The path that held_links resolved is the one walked and printed: resolving DIR again could
+	# follow a link that another user put on the way since.
+	held_path=$(held_links "$1") && [ -d "$held_path" ] || return 1
 	held_caller=$(id -u)
 	held_dir=$held_path
 	held_first=$2
@@ -54,8 +55,8 @@ held_walk() {
 	echo "$held_path"
 }
 
-# held_links PATH: no link that PATH goes through, as the kernel follows them, is another user's
-# than root's or the caller's.
+# held_links PATH: prints PATH with each link on the way followed, as the kernel follows them,
+# where none of them is another user's than root's or the caller's; fails otherwise.
 held_links() {
 	case $1 in /*) held_rest=$1 ;; *) held_rest=$PWD/$1 ;; esac
 	held_at=
@@ -79,4 +80,5 @@ held_links() {
 			held_at=$held_at/$held_name
 		fi
 	done
+	echo "${held_at:-/}"
 }
